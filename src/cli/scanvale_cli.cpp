@@ -10,6 +10,7 @@
 #include "discovery/relay_page.h"
 #include "discovery/search_command.h"
 #include "discovery/search_run.h"
+#include "output/device_list_writers.h"
 #include "protocol/diag_log.h"
 #include "protocol/net_adapters.h"
 #include "support/dispatcher.h"
@@ -98,17 +99,7 @@ int RunSearch(const std::vector<std::string>& args) {
               << " did not load completely\n";
   if (bufferFull) std::cerr << "scanvale-cli search: warning: " << texts.bufferFull << "\n";
 
-  switch (options.format) {
-    case OutputFormat::kTable:
-      WriteTable(std::cout, state.table);
-      break;
-    case OutputFormat::kCsv:
-      WriteCsv(std::cout, state.table);
-      break;
-    case OutputFormat::kJson:
-      WriteJson(std::cout, state.table);
-      break;
-  }
+  WriteDeviceList(std::cout, options.format, state.table);
   std::cout.flush();
   return std::cout ? kExitOk : kExitUsage;
 }

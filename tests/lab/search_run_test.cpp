@@ -501,11 +501,39 @@ TEST(SearchCliLab, JsonListsExactlyTheSimulatedDevices) {
            "\", \"ip\": \"" + d.ip + "\", \"trigger_port\": \"80\", \"netmask\": \"255.255.255.0\", "
            "\"gateway\": \"" + d.ip + "\", \"dns\": \"198.18.0.53\", \"mac\": \"" + d.mac +
            "\", \"dev\": \"" + dev + "\", \"note\": \"n-" + d.id +
-           "\", \"idpw\": \"1\", \"vendor\": \"Vend\"}";
+           "\", \"idpw\": \"1\", \"vendor\": \"Vend\", \"firmware\": \"\"}";
   };
   const std::string expected = "[\n" + object(devices[0], " ") + ",\n" + object(devices[1], "0") +
                                ",\n" + object(devices[2], "0") + "\n]\n";
   EXPECT_EQ(r.out, expected);
+}
+
+// ESC, BEL and CR from a device would rewrite the user's terminal; a quote would break a CSV
+// record. (A comma cannot travel in a reply: it separates the fields.)
+TEST(SearchCliLab, DeviceTextNeverReachesTheTerminalRaw) {
+  SCANVALE_REQUIRE_LAB();
+  const std::vector<SiteDevice> devices = {
+      {"H", "198.18.1.40", "02:00:00:00:01:28", 0, "unicast",
+       R"(, "name": "evil\u001b]0;owned\u0007\rX \"q\"")"},
+  };
+  DevSim sim(SiteJson(devices));
+  ASSERT_TRUE(sim.running());
+  const auto rawControls = [](const std::string& out, const std::string& lineEnd) {
+    std::string rest = out;
+    for (std::size_t at; (at = rest.find(lineEnd)) != std::string::npos;) rest.erase(at, lineEnd.size());
+    return std::count_if(rest.begin(), rest.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  };
+  const CliResult table = RunCli("search --adapter 198.18.1.1 --delay short");
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(rawControls(table.out, "\n"), 0) << table.out;
+  EXPECT_NE(table.out.find("evil\\x1b]0;owned\\x07\\x0dX \"q\""), std::string::npos) << table.out;
+  const CliResult csv = RunCli("search --adapter 198.18.1.1 --delay short --format csv");
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(rawControls(csv.out, "\r\n"), 0) << csv.out;
+  EXPECT_NE(csv.out.find(",\"evil\\x1b]0;owned\\x07\\x0dX \"\"q\"\"\",198.18.1.40,"),
+            std::string::npos)
+      << csv.out;
 }
 
 TEST(SearchCliLab, RelaysByStreamAndByPage) {
@@ -517,16 +545,21 @@ TEST(SearchCliLab, RelaysByStreamAndByPage) {
   DevSim sim(SiteJson(devices, R"([{"kind": "tcp", "ip": "198.18.2.60", "link": 1}])",
                       R"([{"ip": "198.18.3.70", "link": 2, "page": "table", "devices": "all"}])"));
   ASSERT_TRUE(sim.running());
-  const std::string expected =
-      "Model,Project,Name,IP,Port,Netmask,MAC\r\n"
-      "Pa,IP-Cam,P2,198.19.7.11,80,255.255.255.0,02:00:00:00:07:0B\r\n"
-      "Pm,IP-Cam,P1,198.19.7.10,80,255.255.255.0,02:00:00:00:07:0A\r\n";
+  // The grid's seven columns lead; a relay's answer carries the other fields, a page does not.
+  const std::string kHeader =
+      "Model,Project,Name,IP,Port,Netmask,MAC,Gateway,DNS,Dev,Note,IDPW,Vendor,Firmware\r\n";
   const CliResult tcp = RunCli("search --relay 198.18.2.60 --protocol tcp --format csv");
   EXPECT_EQ(tcp.status, 0);
-  EXPECT_EQ(tcp.out, expected);
+  EXPECT_EQ(tcp.out, kHeader +
+                         "Pa,IP-Cam,P2,198.19.7.11,80,255.255.255.0,02:00:00:00:07:0B,"
+                         "198.19.7.11,198.18.0.53,0,n-P2,1,Vend,\r\n"
+                         "Pm,IP-Cam,P1,198.19.7.10,80,255.255.255.0,02:00:00:00:07:0A,"
+                         "198.19.7.10,198.18.0.53,0,n-P1,1,Vend,\r\n");
   const CliResult page = RunCli("search --relay 198.18.3.70 --protocol http --format csv");
   EXPECT_EQ(page.status, 0);
-  EXPECT_EQ(page.out, expected);
+  EXPECT_EQ(page.out, kHeader +
+                          "Pa,IP-Cam,P2,198.19.7.11,80,255.255.255.0,02:00:00:00:07:0B,,,,,,,\r\n"
+                          "Pm,IP-Cam,P1,198.19.7.10,80,255.255.255.0,02:00:00:00:07:0A,,,,,,,\r\n");
 }
 
 // The demo's site must stay a site the program finds whole: every device on a lab link by the
@@ -567,7 +600,8 @@ TEST(SearchCliLab, ExitStatusForBadArgumentsAndUnusableAdapters) {
   EXPECT_EQ(notLocal.out, "") << "nothing on stdout when the adapter cannot be used";
   const CliResult empty = RunCli("search --adapter 198.18.1.1 --delay short --format csv");
   EXPECT_EQ(empty.status, 0) << "a completed run without devices";
-  EXPECT_EQ(empty.out, "Model,Project,Name,IP,Port,Netmask,MAC\r\n");
+  EXPECT_EQ(empty.out,
+            "Model,Project,Name,IP,Port,Netmask,MAC,Gateway,DNS,Dev,Note,IDPW,Vendor,Firmware\r\n");
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
-// `scanvale-cli search`: option parsing and the three output formats.
+// `scanvale-cli search`: option parsing and the run's settings.
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,59 +95,6 @@ TEST(SearchOptions, SettingsForTheRun) {
   EXPECT_EQ(SettingsFor(o, cards, SearchTexts{}).relayProtocol, "TCP");
   ASSERT_TRUE(ParseSearchOptions({"--relay", "h", "--protocol", "http"}, o, error));
   EXPECT_EQ(SettingsFor(o, cards, SearchTexts{}).relayProtocol, "HttpCmd");
-}
-
-DeviceTable TwoDevices() {
-  DeviceTable table;
-  table.ClearForSearch();
-  table.AddFoundDevice(MakeRecord({{Field::model, "Cam \"Pro\""}, {Field::proj, "IP-Cam"},
-                                   {Field::name, "door,left"}, {Field::ip, "198.18.1.5"},
-                                   {Field::trigger_port, "80"}, {Field::netmask, "255.255.255.0"},
-                                   {Field::mac, "02:00:00:00:00:05"}, {Field::note, "caf\xe9"},
-                                   {Field::vendor, "V"}}));
-  table.AddFoundDevice(MakeRecord({{Field::model, "NVR"}, {Field::proj, "NVR"}, {Field::name, "n"},
-                                   {Field::ip, "198.18.1.6"}, {Field::trigger_port, "8080"},
-                                   {Field::netmask, "255.255.255.0"}, {Field::mac, "02:00:00:00:00:06"}}));
-  return table;
-}
-
-TEST(SearchOutput, TableCsvJson) {
-  const DeviceTable table = TwoDevices();
-  std::ostringstream t, c, j;
-  WriteTable(t, table);
-  WriteCsv(c, table);
-  WriteJson(j, table);
-  EXPECT_EQ(t.str(),
-            "Model      Project  Name       IP          Port  Netmask        MAC\n"
-            "Cam \"Pro\"  IP-Cam   door,left  198.18.1.5  80    255.255.255.0  02:00:00:00:00:05\n"
-            "NVR        NVR      n          198.18.1.6  8080  255.255.255.0  02:00:00:00:00:06\n");
-  EXPECT_EQ(c.str(),
-            "Model,Project,Name,IP,Port,Netmask,MAC\r\n"
-            "\"Cam \"\"Pro\"\"\",IP-Cam,\"door,left\",198.18.1.5,80,255.255.255.0,02:00:00:00:00:05\r\n"
-            "NVR,NVR,n,198.18.1.6,8080,255.255.255.0,02:00:00:00:00:06\r\n");
-  EXPECT_EQ(j.str(),
-            "[\n"
-            "  {\"model\": \"Cam \\\"Pro\\\"\", \"proj\": \"IP-Cam\", \"name\": \"door,left\", "
-            "\"ip\": \"198.18.1.5\", \"trigger_port\": \"80\", \"netmask\": \"255.255.255.0\", "
-            "\"gateway\": \"\", \"dns\": \"\", \"mac\": \"02:00:00:00:00:05\", \"dev\": \"\", "
-            "\"note\": \"caf\xc3\xa9\", \"idpw\": \"\", \"vendor\": \"V\"},\n"
-            "  {\"model\": \"NVR\", \"proj\": \"NVR\", \"name\": \"n\", \"ip\": \"198.18.1.6\", "
-            "\"trigger_port\": \"8080\", \"netmask\": \"255.255.255.0\", \"gateway\": \"\", "
-            "\"dns\": \"\", \"mac\": \"02:00:00:00:00:06\", \"dev\": \"\", \"note\": \"\", "
-            "\"idpw\": \"\", \"vendor\": \"\"}\n"
-            "]\n");
-  DeviceTable none;
-  std::ostringstream e;
-  WriteJson(e, none);
-  EXPECT_EQ(e.str(), "[]\n");
-}
-
-TEST(SearchOutput, JsonStringsAreValidUtf8) {
-  EXPECT_EQ(JsonString("a\tb\x01"), "\"a\\u0009b\\u0001\"");
-  EXPECT_EQ(JsonString("\xc3\xa9"), "\"\xc3\xa9\"") << "UTF-8 passes";
-  EXPECT_EQ(JsonString("\xe9"), "\"\xc3\xa9\"") << "a lone 8-bit byte reads as Latin-1";
-  EXPECT_EQ(JsonString("\xed\xa0\x80"), "\"\xc3\xad\xc2\xa0\xc2\x80\"") << "no surrogates";
-  EXPECT_EQ(JsonString("\\/"), "\"\\\\/\"");
 }
 
 }  // namespace

@@ -3,9 +3,6 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <ostream>
-
-#include "protocol/device_record.h"
 
 namespace scanvale {
 
@@ -20,40 +17,6 @@ bool IsDottedAddress(const std::string& text) {
 
 bool OneOf(const std::string& value, std::initializer_list<const char*> allowed) {
   return std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return value == a; });
-}
-
-std::vector<GridRow> DeviceRows(const DeviceTable& table) {
-  std::vector<GridRow> rows;
-  for (int r = 1; r <= table.grid.DeviceRowCount(); ++r) rows.push_back(table.grid.Row(r));
-  return rows;
-}
-
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
-// Length of a valid UTF-8 sequence starting at text[i], or 0.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  std::size_t n = 0;
-  if (b >= 0xC2 && b <= 0xDF) n = 2;
-  else if (b >= 0xE0 && b <= 0xEF) n = 3;
-  else if (b >= 0xF0 && b <= 0xF4) n = 4;
-  else return 0;
-  if (i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-  const auto b1 = static_cast<unsigned char>(text[i + 1]);
-  if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0) || (b == 0xF0 && b1 < 0x90) ||
-      (b == 0xF4 && b1 >= 0x90))
-    return 0;  // overlong forms, surrogates, beyond U+10FFFF
-  return n;
 }
 
 }  // namespace
@@ -155,10 +118,7 @@ bool ParseSearchOptions(const std::vector<std::string>& args, SearchCommandOptio
       }
       options.sortColumn = static_cast<int>(it - std::begin(kSortWords));
     } else if (name == "--format") {
-      if (value == "table") options.format = OutputFormat::kTable;
-      else if (value == "csv") options.format = OutputFormat::kCsv;
-      else if (value == "json") options.format = OutputFormat::kJson;
-      else {
+      if (!ParseOutputFormat(value, options.format)) {
         error = "--format wants table, csv or json, not '" + value + "'";
         return false;
       }
@@ -198,92 +158,6 @@ SearchSettings SettingsFor(const SearchCommandOptions& options, const NetCardTab
                                              : texts.middleText;
   s.upnpSearch = false;
   return s;
-}
-
-std::vector<std::string> GridHeaderTexts() {
-  return {"Model", "Project", "Name", "IP", "Port", "Netmask", "MAC"};
-}
-
-void WriteTable(std::ostream& out, const DeviceTable& table) {
-  const std::vector<std::string> header = GridHeaderTexts();
-  const std::vector<GridRow> rows = DeviceRows(table);
-  std::vector<std::size_t> widths;
-  for (std::size_t c = 0; c < header.size(); ++c) {
-    std::size_t w = header[c].size();
-    for (const auto& row : rows) w = std::max(w, row[c].size());
-    widths.push_back(w);
-  }
-  const auto line = [&](auto cell) {
-    std::string text;
-    for (std::size_t c = 0; c < header.size(); ++c) {
-      const std::string value = cell(c);
-      text += value;
-      if (c + 1 < header.size()) text += std::string(widths[c] - value.size() + 2, ' ');
-    }
-    out << text << '\n';
-  };
-  line([&](std::size_t c) { return header[c]; });
-  for (const auto& row : rows) line([&](std::size_t c) { return row[c]; });
-}
-
-void WriteCsv(std::ostream& out, const DeviceTable& table) {
-  const std::vector<std::string> header = GridHeaderTexts();
-  for (std::size_t c = 0; c < header.size(); ++c) out << (c ? "," : "") << CsvField(header[c]);
-  out << "\r\n";
-  for (const auto& row : DeviceRows(table)) {
-    for (std::size_t c = 0; c < header.size(); ++c) out << (c ? "," : "") << CsvField(row[c]);
-    out << "\r\n";
-  }
-}
-
-std::string JsonString(std::string_view text) {
-  static const char* const kHex = "0123456789abcdef";
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += static_cast<char>(b);
-      ++i;
-    } else if (b < 0x20 || b == 0x7F) {
-      out += "\\u00";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-      ++i;
-    } else if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-    } else if (const std::size_t n = Utf8Length(text, i)) {
-      out.append(text.substr(i, n));
-      i += n;
-    } else {
-      // A byte of an 8-bit code page: its Latin-1 character, as UTF-8.
-      out += static_cast<char>(0xC0 | (b >> 6));
-      out += static_cast<char>(0x80 | (b & 0x3F));
-      ++i;
-    }
-  }
-  return out + "\"";
-}
-
-void WriteJson(std::ostream& out, const DeviceTable& table) {
-  out << "[";
-  bool first = true;
-  for (int r = 1; r <= table.grid.DeviceRowCount(); ++r) {
-    const tComUnitInfo* record = table.FindByRow(r);
-    tComUnitInfo empty;
-    ClearRecord(empty);
-    if (!record) record = &empty;
-    out << (first ? "\n" : ",\n") << "  {";
-    first = false;
-    for (std::size_t f = 0; f < kFieldCount; ++f) {
-      const auto field = static_cast<Field>(f);
-      out << (f ? ", " : "") << JsonString(FieldName(field)) << ": "
-          << JsonString(GetField(*record, field));
-    }
-    out << "}";
-  }
-  out << (first ? "]\n" : "\n]\n");
 }
 
 }  // namespace scanvale
