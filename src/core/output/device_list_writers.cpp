@@ -32,77 +32,101 @@ std::string IpMacKey(std::string_view ip, std::string_view mac) {
   return key;
 }
 
-// The first entry for each (ip, mac), as FindByRow would find it.
-std::unordered_map<std::string, const tComUnitInfo*> FirstEntries(const DeviceTable& table) {
-  std::unordered_map<std::string, const tComUnitInfo*> first;
-  first.reserve(table.m_DeviceList.size());
-  for (const auto& entry : table.m_DeviceList)
-    first.emplace(IpMacKey(FieldText(entry.ip), FieldText(entry.mac)), &entry);
-  return first;
-}
+// The rows of the grid with their records, one at a time: the record index is built once,
+// so every row costs the same however long the list.
+class DeviceRowSource {
+ public:
+  explicit DeviceRowSource(const DeviceTable& table) : table_(table) {
+    first_.reserve(table.m_DeviceList.size());
+    for (const auto& entry : table.m_DeviceList)
+      first_.emplace(IpMacKey(FieldText(entry.ip), FieldText(entry.mac)), &entry);
+  }
 
-std::size_t FieldIndex(Field field) { return static_cast<std::size_t>(field); }
+  int Count() const { return std::max(0, table_.grid.DeviceRowCount()); }
+
+  bool AnyFirmwareText() const {
+    for (int r = 1; r <= Count(); ++r)
+      if (!table_.grid.Cell(kColFirmware, r).empty()) return true;
+    return false;
+  }
+
+  // Grid row r: the thirteen fields in record order, then the Firmware text.
+  void Fill(int r, TextRow& row) const {
+    const GridRow& cells = table_.grid.Row(r);
+    row.resize(kFieldCount + 1);
+    const auto found = first_.find(IpMacKey(cells[kColIp], cells[kColMac]));
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      if (found != first_.end()) row[f] = GetField(*found->second, static_cast<Field>(f));
+      else row[f].clear();
+    }
+    for (const auto& [column, field] : kShownColumns)
+      row[static_cast<std::size_t>(field)] = cells[column];
+    row[kFirmwareIndex] = cells[kColFirmware];
+  }
+
+ private:
+  const DeviceTable& table_;
+  std::unordered_map<std::string, const tComUnitInfo*> first_;  // as FindByRow would find
+};
 
 // The first `fields` fields in CSV order, then the Firmware text when asked for.
-TextRow InCsvOrder(const TextRow& full, std::size_t fields, bool firmware) {
-  TextRow row;
-  row.reserve(fields + 1);
-  for (std::size_t i = 0; i < fields; ++i) row.push_back(full[FieldIndex(kCsvFieldOrder[i])]);
+void InCsvOrder(const TextRow& full, std::size_t fields, bool firmware, TextRow& row) {
+  row.clear();
+  for (std::size_t i = 0; i < fields; ++i)
+    row.push_back(full[static_cast<std::size_t>(kCsvFieldOrder[i])]);
   if (firmware) row.push_back(full[kFirmwareIndex]);
-  return row;
 }
 
 }  // namespace
 
 std::vector<TextRow> DeviceListRows(const DeviceTable& table) {
-  const auto first = FirstEntries(table);
-  std::vector<TextRow> rows;
-  const int count = std::max(0, table.grid.DeviceRowCount());
-  rows.reserve(static_cast<std::size_t>(count));
-  for (int r = 1; r <= count; ++r) {
-    const GridRow& cells = table.grid.Row(r);
-    TextRow row(kFieldCount + 1);
-    const auto found = first.find(IpMacKey(cells[kColIp], cells[kColMac]));
-    if (found != first.end())
-      for (std::size_t f = 0; f < kFieldCount; ++f)
-        row[f] = std::string(GetField(*found->second, static_cast<Field>(f)));
-    for (const auto& [column, field] : kShownColumns) row[FieldIndex(field)] = cells[column];
-    row[kFirmwareIndex] = cells[kColFirmware];
-    rows.push_back(std::move(row));
-  }
+  const DeviceRowSource source(table);
+  std::vector<TextRow> rows(static_cast<std::size_t>(source.Count()));
+  for (int r = 1; r <= source.Count(); ++r) source.Fill(r, rows[static_cast<std::size_t>(r - 1)]);
   return rows;
 }
 
 void WriteDeviceList(std::ostream& out, OutputFormat format, const DeviceTable& table) {
-  const std::vector<TextRow> full = DeviceListRows(table);
-  OutputColumns columns;
-  std::vector<TextRow> rows;
+  const DeviceRowSource source(table);
+  TextRow full, row;
   switch (format) {
-    case OutputFormat::kJson:
-      for (std::size_t f = 0; f < kFieldCount; ++f)
-        columns.keys.emplace_back(FieldName(static_cast<Field>(f)));
-      columns.keys.emplace_back("firmware");
-      WriteRows(out, format, columns, full);
-      return;
-    case OutputFormat::kCsv:
-      columns.titles.assign(std::begin(kCsvTitles), std::end(kCsvTitles));
-      columns.titles.emplace_back("Firmware");
-      rows.reserve(full.size());
-      for (const auto& f : full) rows.push_back(InCsvOrder(f, kFieldCount, true));
+    case OutputFormat::kJson: {
+      TextRow keys;
+      for (std::size_t f = 0; f < kFieldCount; ++f) keys.emplace_back(FieldName(static_cast<Field>(f)));
+      keys.emplace_back("firmware");
+      JsonObjectWriter json(out, keys);
+      for (int r = 1; r <= source.Count(); ++r) {
+        source.Fill(r, full);
+        json.Row(full);
+      }
       break;
+    }
+    case OutputFormat::kCsv: {
+      TextRow titles(std::begin(kCsvTitles), std::end(kCsvTitles));
+      titles.emplace_back("Firmware");
+      CsvRecordWriter csv(out, titles);
+      for (int r = 1; r <= source.Count(); ++r) {
+        source.Fill(r, full);
+        InCsvOrder(full, kFieldCount, true, row);
+        csv.Row(row);
+      }
+      break;
+    }
     case OutputFormat::kTable: {
+      // The widths need every row first.
       constexpr std::size_t kGridFields = std::size(kShownColumns);
-      columns.titles.assign(std::begin(kCsvTitles), std::begin(kCsvTitles) + kGridFields);
-      const bool firmware = std::any_of(full.begin(), full.end(), [](const TextRow& f) {
-        return !f[kFirmwareIndex].empty();
-      });
-      if (firmware) columns.titles.emplace_back("Firmware");
-      rows.reserve(full.size());
-      for (const auto& f : full) rows.push_back(InCsvOrder(f, kGridFields, firmware));
+      const bool firmware = source.AnyFirmwareText();
+      TextRow titles(std::begin(kCsvTitles), std::begin(kCsvTitles) + kGridFields);
+      if (firmware) titles.emplace_back("Firmware");
+      std::vector<TextRow> rows(static_cast<std::size_t>(source.Count()));
+      for (int r = 1; r <= source.Count(); ++r) {
+        source.Fill(r, full);
+        InCsvOrder(full, kGridFields, firmware, rows[static_cast<std::size_t>(r - 1)]);
+      }
+      WriteTextTable(out, titles, rows);
       break;
     }
   }
-  WriteRows(out, format, columns, rows);
 }
 
 }  // namespace scanvale

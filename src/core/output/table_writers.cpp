@@ -50,38 +50,48 @@ void WriteTextTable(std::ostream& out, const TextRow& titles, const std::vector<
   }
 }
 
+CsvRecordWriter::CsvRecordWriter(std::ostream& out, const TextRow& titles)
+    : out_(out), columns_(titles.size()) {
+  Row(titles);
+}
+
+void CsvRecordWriter::Row(const TextRow& row) {
+  line_.clear();
+  for (std::size_t c = 0; c < columns_; ++c) {
+    if (c) line_ += ',';
+    line_ += CsvField(CellOf(row, c));
+  }
+  line_ += "\r\n";
+  out_ << line_;
+}
+
 void WriteCsvTable(std::ostream& out, const TextRow& titles, const std::vector<TextRow>& rows) {
-  const auto record = [&](const TextRow& row) {
-    std::string line;
-    for (std::size_t c = 0; c < titles.size(); ++c) {
-      if (c) line += ',';
-      line += CsvField(CellOf(row, c));
-    }
-    line += "\r\n";
-    out << line;
-  };
-  record(titles);
-  for (const auto& row : rows) record(row);
+  CsvRecordWriter csv(out, titles);
+  for (const auto& row : rows) csv.Row(row);
+}
+
+JsonObjectWriter::JsonObjectWriter(std::ostream& out, const TextRow& keys) : out_(out) {
+  for (const auto& key : keys) quotedKeys_.push_back(JsonString(key) + ": ");
+  out_ << "[";
+}
+
+JsonObjectWriter::~JsonObjectWriter() { out_ << (first_ ? "]\n" : "\n]\n"); }
+
+void JsonObjectWriter::Row(const TextRow& row) {
+  object_ = first_ ? "\n  {" : ",\n  {";
+  first_ = false;
+  for (std::size_t c = 0; c < quotedKeys_.size(); ++c) {
+    if (c) object_ += ", ";
+    object_ += quotedKeys_[c];
+    object_ += JsonString(CellOf(row, c));
+  }
+  object_ += "}";
+  out_ << object_;
 }
 
 void WriteJsonObjects(std::ostream& out, const TextRow& keys, const std::vector<TextRow>& rows) {
-  std::vector<std::string> quotedKeys;
-  for (const auto& key : keys) quotedKeys.push_back(JsonString(key) + ": ");
-  out << "[";
-  bool first = true;
-  std::string object;
-  for (const auto& row : rows) {
-    object = first ? "\n  {" : ",\n  {";
-    first = false;
-    for (std::size_t c = 0; c < keys.size(); ++c) {
-      if (c) object += ", ";
-      object += quotedKeys[c];
-      object += JsonString(CellOf(row, c));
-    }
-    object += "}";
-    out << object;
-  }
-  out << (first ? "]\n" : "\n]\n");
+  JsonObjectWriter json(out, keys);
+  for (const auto& row : rows) json.Row(row);
 }
 
 void WriteRows(std::ostream& out, OutputFormat format, const OutputColumns& columns,

@@ -35,6 +35,33 @@ void WriteCsvTable(std::ostream& out, const TextRow& titles, const std::vector<T
 // "[\n  {...},\n  {...}\n]\n", one object per row with the keys in order; "[]\n" for none.
 void WriteJsonObjects(std::ostream& out, const TextRow& keys, const std::vector<TextRow>& rows);
 
+// The same two, a row at a time, for lists too long to hold twice.
+class CsvRecordWriter {
+ public:
+  CsvRecordWriter(std::ostream& out, const TextRow& titles);  // writes the header record
+  void Row(const TextRow& row);
+
+ private:
+  std::ostream& out_;
+  std::size_t columns_;
+  std::string line_;
+};
+
+class JsonObjectWriter {
+ public:
+  JsonObjectWriter(std::ostream& out, const TextRow& keys);
+  ~JsonObjectWriter();  // closes the array
+  JsonObjectWriter(const JsonObjectWriter&) = delete;
+  JsonObjectWriter& operator=(const JsonObjectWriter&) = delete;
+  void Row(const TextRow& row);
+
+ private:
+  std::ostream& out_;
+  std::vector<std::string> quotedKeys_;
+  std::string object_;
+  bool first_ = true;
+};
+
 void WriteRows(std::ostream& out, OutputFormat format, const OutputColumns& columns,
                const std::vector<TextRow>& rows);
 
