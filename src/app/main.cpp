@@ -1,4 +1,4 @@
-// The window program: one main window, no command line.
+// The window program: one main window; its command line answers only --version and --help.
 //
 // SCANVALE_DEMO_SCREENSHOT=FILE.png makes the program search once as soon as the window is up,
 // save a picture of the window to FILE.png when the search has finished, and quit (exit 0, or
@@ -6,7 +6,7 @@
 // The demo and the README's screenshots use it; it needs no display with the offscreen platform.
 // SCANVALE_DEMO_ALL_ADAPTERS=1 chooses the all-adapters entry of the adapter selector at start,
 // so that the demo's first search covers every segment of the lab. In screenshot mode the
-// program also prints how long after its start the window was up.
+// program also prints the window's caption and how long after its start the window was up.
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,7 +23,9 @@
 #include <string>
 #include <string_view>
 
+#include "command_line.h"
 #include "mainwindow/main_form.h"
+#include "support/application_identity.h"
 #include "support/guarded_application.h"
 
 namespace {
@@ -58,9 +60,9 @@ void ArrangeScreenshot(scanvale::TMainForm& form, const QString& path) {
     });
   });
   // The first timer event comes once the shown window has been laid out and painted.
-  QTimer::singleShot(0, &form, [] {
-    std::fprintf(stderr, "scanvale: window shown %ld ms after the program started\n",
-                 MsSinceProcessStart());
+  QTimer::singleShot(0, &form, [&form] {
+    std::fprintf(stderr, "scanvale: window \"%s\" shown %ld ms after the program started\n",
+                 form.windowTitle().toUtf8().constData(), MsSinceProcessStart());
   });
   QTimer::singleShot(200, &form, [&form] { form.Button1Click(); });
   QTimer::singleShot(kScreenshotDeadlineMs, &form, [] {
@@ -72,10 +74,9 @@ void ArrangeScreenshot(scanvale::TMainForm& form, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto status = scanvale::AnswerInformationOptions(argc, argv)) return *status;
   scanvale::GuardedApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Scanvale"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Scanvale"));
-  QApplication::setApplicationVersion(QStringLiteral(SCANVALE_VERSION));
+  scanvale::SetApplicationIdentity();
 
   int status = 0;
   {

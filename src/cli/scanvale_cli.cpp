@@ -1,6 +1,7 @@
 // scanvale-cli: the search of the window program from a terminal, for scripted inventories.
 //
 //   scanvale-cli search [options]     (scanvale-cli search --help lists them)
+//   scanvale-cli --version
 
 #include <cstdio>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "protocol/diag_log.h"
 #include "protocol/net_adapters.h"
 #include "support/dispatcher.h"
+#include "support/program_version.h"
 
 namespace {
 
@@ -25,7 +27,8 @@ constexpr int kExitUsage = 2;
 
 const char* kTopUsage =
     "usage: scanvale-cli search [options]\n"
-    "       scanvale-cli search --help\n";
+    "       scanvale-cli search --help\n"
+    "       scanvale-cli --version\n";
 
 // The system's reason for a failed bind, from the run's log, when there is one.
 std::string BindFailureReason() {
@@ -115,6 +118,10 @@ int main(int argc, char** argv) {
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::cout << kTopUsage << "\n" << SearchUsage();
     return kExitOk;
+  }
+  if (args[0] == "--version") {
+    std::cout << VersionLine("scanvale-cli") << std::flush;
+    return std::cout ? kExitOk : kExitUsage;
   }
   if (args[0] == "search") return RunSearch({args.begin() + 1, args.end()});
   std::cerr << "scanvale-cli: unknown command '" << args[0] << "'\n" << kTopUsage;
