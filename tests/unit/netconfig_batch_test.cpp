@@ -59,8 +59,11 @@ TEST(NetconfigBatchAssign, SerialAddresses) {
     Octets start;
     V expect;
   } cases[] = {
+      // x.y.z.255 is the broadcast address under the rows' 255.255.255.0: no camera can use it.
       {"wraps to the next third octet", 4, {}, {"192", "168", "1", "254"},
-       {"192.168.1.254", "192.168.1.255", "192.168.2.1", "192.168.2.2"}},
+       {"192.168.1.254", "192.168.2.1", "192.168.2.2", "192.168.2.3"}},
+      {"a start on the network address", 2, {}, {"192", "168", "1", "0"},
+       {"192.168.1.1", "192.168.1.2"}},
       {"skips taken addresses", 3, {Device("192.168.1.201", "aa:aa:aa:aa:aa:01")},
        {"192", "168", "1", "200"}, {"192.168.1.200", "192.168.1.202", "192.168.1.203"}},
       // The selected devices' own addresses are taken too (102 and 103 are rows 2 and 3).
@@ -74,7 +77,7 @@ TEST(NetconfigBatchAssign, SerialAddresses) {
       {"letters in a field count as empty", 1, {}, {"10", "x", "0", "5"}, {"192.168.1.1"}},
       {"a value above 255 counts as empty", 1, {}, {"10", "0", "0", "256"}, {"192.168.1.1"}},
       {"rows left when the third octet passes 255", 3, {}, {"10", "0", "255", "254"},
-       {"10.0.255.254", "10.0.255.255", ""}},
+       {"10.0.255.254", "", ""}},
   };
   for (const auto& c : cases) {
     BatchNetworkSetup setup = MakeSetup(c.rows, c.others);
@@ -82,6 +85,38 @@ TEST(NetconfigBatchAssign, SerialAddresses) {
     EXPECT_FALSE(setup.Assign(AssignKind::kIp, c.start)) << c.what;
     EXPECT_EQ(Column(setup, kBatchNewIp), c.expect) << c.what;
     EXPECT_TRUE(setup.Buttons().ok) << c.what;
+  }
+}
+
+// Each candidate is judged under the netmask of the row that would receive it.
+TEST(NetconfigBatchAssign, NetworkAndBroadcastUnderEachRowsNetmask) {
+  using V = std::vector<std::string>;
+  const struct {
+    const char* what;
+    V netmasks;
+    Octets start;
+    V expect;
+  } cases[] = {
+      {"/16 keeps x.y.z.255", {"255.255.0.0", "255.255.0.0"},
+       {"10", "1", "1", "255"}, {"10.1.1.255", "10.1.2.1"}},
+      {"/16 skips its broadcast", {"255.255.0.0", "255.255.0.0"}, {"10", "1", "255", "254"},
+       {"10.1.255.254", ""}},
+      {"/25 skips the broadcast and network in the middle of a /24",
+       {"255.255.255.128", "255.255.255.128", "255.255.255.128"}, {"10", "1", "1", "126"},
+       {"10.1.1.126", "10.1.1.129", "10.1.1.130"}},
+      {"rows of different masks", {"255.255.255.0", "255.255.255.128"}, {"10", "1", "1", "127"},
+       {"10.1.1.127", "10.1.1.129"}},
+      {"a mask that is no mask names no such address", {"255.0.255.0", "junk"},
+       {"10", "1", "1", "255"}, {"10.1.1.255", "10.1.2.1"}},
+      {"a point-to-point mask has neither", {"255.255.255.254", "255.255.255.255"},
+       {"10", "1", "1", "254"}, {"10.1.1.254", "10.1.1.255"}},
+  };
+  for (const auto& c : cases) {
+    BatchNetworkSetup setup = MakeSetup(static_cast<int>(c.netmasks.size()));
+    for (std::size_t i = 0; i < c.netmasks.size(); ++i)
+      setup.MutableRows()[i][kBatchNetmask] = c.netmasks[i];
+    setup.Assign(AssignKind::kIp, c.start);
+    EXPECT_EQ(Column(setup, kBatchNewIp), c.expect) << c.what;
   }
 }
 

@@ -89,6 +89,22 @@ bool SameSubnetByOctets(const std::array<long, 4>& address, const std::array<lon
   return true;
 }
 
+bool IsNetworkOrBroadcast(const std::array<long, 4>& address, std::string_view netmask) {
+  const OctetTexts maskTexts = SplitOctets(netmask);
+  if (maskTexts.count != 4 || !NetmaskOctetsComplete(maskTexts)) return false;
+  const std::array<long, 4> mask = OctetNumbers(maskTexts);
+  if (!IsNetmaskForm(mask)) return false;
+  std::uint32_t hostBits = 0;
+  std::uint32_t host = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto maskOctet = static_cast<std::uint32_t>(mask[i]);
+    hostBits = (hostBits << 8) | (~maskOctet & 0xFFu);
+    host = (host << 8) | (static_cast<std::uint32_t>(address[i]) & ~maskOctet & 0xFFu);
+  }
+  if (hostBits < 3) return false;
+  return host == 0 || host == hostBits;
+}
+
 std::uint32_t AddressKey(std::string_view text) {
   // sscanf("%u.%u.%u.%u"): each number may follow blanks; reading stops at the first part
   // that does not parse, and the unread parts stay 0.

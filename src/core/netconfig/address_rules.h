@@ -36,6 +36,12 @@ bool IsNetmaskForm(const std::array<long, 4>& octets);
 bool SameSubnetByOctets(const std::array<long, 4>& address, const std::array<long, 4>& netmask,
                         const std::array<long, 4>& gateway);
 
+// The address a.b.c.d is the network address (host bits all 0) or the broadcast address (host
+// bits all 1) of its subnet under `netmask`, a text of the form IsNetmaskForm accepts. A netmask
+// that is not such a text, or one that leaves fewer than two host bits (a point-to-point link
+// has neither address), names no such address.
+bool IsNetworkOrBroadcast(const std::array<long, 4>& address, std::string_view netmask);
+
 // The numeric value a.b.c.d of the leading "%u.%u.%u.%u" of a text; parts that do not
 // parse count as 0.
 std::uint32_t AddressKey(std::string_view text);

@@ -122,9 +122,11 @@ std::optional<UserNotice> BatchNetworkSetup::AssignIp(const std::array<std::stri
   std::size_t row = 0;
   while (row < rows_.size() && c <= 255) {
     const std::string candidate = Format("%ld.%ld.%ld.%ld", a, b, c, d);
-    // Whole entries only: 10.0.0.1 being taken leaves 0.0.0.1 free.
-    if (std::find(taken_.begin(), taken_.end(), candidate) == taken_.end())
-      rows_[row++][kBatchNewIp] = candidate;
+    // Whole entries only: 10.0.0.1 being taken leaves 0.0.0.1 free. A subnet's own network
+    // and broadcast addresses are no address a camera can be reached at: skipped as taken.
+    const bool taken = std::find(taken_.begin(), taken_.end(), candidate) != taken_.end() ||
+                       IsNetworkOrBroadcast({a, b, c, d}, rows_[row][kBatchNetmask]);
+    if (!taken) rows_[row++][kBatchNewIp] = candidate;
     if (++d > 255) {
       ++c;
       d = 1;
