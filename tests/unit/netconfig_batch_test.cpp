@@ -266,15 +266,40 @@ TEST(NetconfigBatchDhcp, ConfirmedAndCancelled) {
   EXPECT_TRUE(setup.DhcpMode());
   EXPECT_EQ(setup.Buttons(), (BatchButtons{true, true, false, true, true}));
 
+  // Asked again only after a change of mode.
   confirm = true;
+  EXPECT_EQ(setup.ClickDhcp(question, nullptr).kind, BatchStep::Kind::kStay);
+  EXPECT_EQ(asked.size(), 1u);
+  setup.ClickStatic();
   step = setup.ClickDhcp(question, nullptr);
+  EXPECT_EQ(asked.size(), 2u);
   EXPECT_EQ(step.kind, BatchStep::Kind::kRunDhcp);
   EXPECT_EQ(setup.Buttons(), (BatchButtons{false, false, false, false, true}));
+  setup.SetRowOutcome(0, "Successfully allocated.");
   setup.RunFinished();
+  // A click on the chosen DHCP button neither asks nor runs again, and keeps the outcomes.
+  EXPECT_EQ(setup.ClickDhcp(question, nullptr).kind, BatchStep::Kind::kStay);
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(Column(setup, kBatchNewIp)[0], "Successfully allocated.");
   EXPECT_EQ(setup.ClickOk(nullptr).kind, BatchStep::Kind::kClose);
 
   setup.ClickStatic();
   EXPECT_EQ(setup.Headers()[3], "Static IP Allocation");
+}
+
+// Static mode is chosen at creation: its button empties column 3 only when leaving DHCP.
+TEST(NetconfigBatchStatic, ChosenButtonKeepsAddressesAndOutcomes) {
+  BatchNetworkSetup setup = MakeSetup(2);
+  setup.Assign(AssignKind::kIp, {"10", "0", "0", "1"});
+  setup.ClickStatic();
+  EXPECT_EQ(Column(setup, kBatchNewIp), (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+  setup.RunStarted(false);
+  setup.SetRowOutcome(0, "Successfully allocated.");
+  setup.SetRowOutcome(1, "Command Error.");
+  setup.RunFinished();
+  setup.ClickStatic();
+  EXPECT_EQ(Column(setup, kBatchNewIp),
+            (std::vector<std::string>{"Successfully allocated.", "Command Error."}));
 }
 
 TEST(NetconfigBatchSort, HeaderClicks) {

@@ -176,8 +176,13 @@ void GroupIpSetupFormTest::dhcpCancelledThenConfirmed() {
   QVERIFY(!form.Button1->isEnabled() && form.OKBtn->isEnabled());
   QCOMPARE(f.opened, 0);
 
+  // The chosen mode's button does not ask again; a change of mode does.
+  QTest::mouseClick(form.DHCPRadio, Qt::LeftButton);
+  QCOMPARE(prompts.messages.size(), std::size_t(1));
+  QTest::mouseClick(form.StaticRadio, Qt::LeftButton);
   QSignalSpy finished(&form, &TGroupIpSetupForm::runFinished);
   QTest::mouseClick(form.DHCPRadio, Qt::LeftButton);
+  QCOMPARE(prompts.messages.size(), std::size_t(2));
   QVERIFY(!form.StaticRadio->isEnabled() && !form.OKBtn->isEnabled());
   QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
   QCOMPARE(Column(form, 3), (QStringList{"Successfully allocated.", "Successfully allocated.",

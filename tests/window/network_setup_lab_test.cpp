@@ -12,12 +12,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <utility>
 
 #include "dialogs/scripted_prompts.h"
 #include "mainwindow/device_grid_widget.h"
 #include "mainwindow/main_form.h"
 #include "netconfig/group_ip_setup_form.h"
 #include "netconfig/net_form.h"
+#include "protocol/control_package.h"
 #include "support/devsim.h"
 #include "support/lab_guard.h"
 
@@ -53,6 +55,19 @@ int RowOf(TMainForm& form, const QString& ip) {
   return -1;
 }
 
+QStringList Column(const TGroupIpSetupForm& dialog, int column) {
+  QStringList cells;
+  for (int r = 0; r < dialog.StringGrid1->rowCount(); ++r)
+    cells << dialog.StringGrid1->item(r, column)->text();
+  return cells;
+}
+
+bool IsDhcpPackage(const testing::DevSimRecord& record) {
+  const std::string text = DecodeWire(record.bytes);
+  return record.proto == "udp" && text.find(",03,") != std::string::npos &&
+         text.find(",dhcp,") != std::string::npos;
+}
+
 // Runs `drive` on the modal dialog that the command opens, once it is up.
 template <typename Dialog, typename Drive>
 void WhenShown(Drive drive) {
@@ -75,6 +90,7 @@ class NetworkSetupLabTest : public QObject {
   void initTestCase();
   void oneDeviceGetsANewAddress();
   void aBatchGetsSerialAddresses();
+  void batchModeButtonsActOnlyOnAChange();
 
  private:
   QTemporaryDir appdata_;
@@ -154,6 +170,74 @@ void NetworkSetupLabTest::aBatchGetsSerialAddresses() {
   QCOMPARE(outcomes, QStringList(3, "Successfully allocated."));
   QVERIFY(Search(form));
   for (const char* ip : {"198.18.1.50", "198.18.1.51", "198.18.1.52"}) QVERIFY2(RowOf(form, ip) > 0, ip);
+}
+
+// A click on the radio button of the mode already chosen does nothing: before a static run it
+// keeps Assign's addresses, after one the outcomes, and after a DHCP run it neither asks nor
+// sends DHCP to the devices a second time.
+void NetworkSetupLabTest::batchModeButtonsActOnlyOnAChange() {
+  testing::DevSim sim(Site());
+  QVERIFY(sim.running());
+  ScriptedPrompts prompts;
+  prompts.signInAnswers.push_back({true, {"admin", "8629", false}});
+  prompts.signInAnswers.push_back({true, {"admin", "8629", false}});
+  TMainForm form;
+  form.FormCreate();
+  form.show();
+  form.ComboBox3->setCurrentIndex(form.ComboBox3->findText("198.18.1.1"));
+  QVERIFY(Search(form));
+  form.m_Grid.m_SelectedRows = {{1, 1}, {1, 2}, {1, 3}};
+
+  QStringList assigned, outcomes;
+  WhenShown<TGroupIpSetupForm>([&](TGroupIpSetupForm& dialog) {
+    dialog.Edit1->setText("198");
+    dialog.Edit2->setText("18");
+    dialog.Edit3->setText("1");
+    dialog.Edit4->setText("60");
+    dialog.Button1->click();
+    dialog.StaticRadio->click();
+    assigned = Column(dialog, 3);
+    QObject::connect(&dialog, &TGroupIpSetupForm::runFinished, &dialog, [&dialog, &outcomes] {
+      QTimer::singleShot(0, &dialog, [&dialog, &outcomes] {
+        dialog.StaticRadio->click();
+        outcomes = Column(dialog, 3);
+        dialog.OKBtn->click();
+      });
+    });
+    dialog.OKBtn->click();
+  });
+  form.NetworkSetup1Click();
+  QCOMPARE(assigned, (QStringList{"198.18.1.60", "198.18.1.61", "198.18.1.62"}));
+  QCOMPARE(outcomes, QStringList(3, "Successfully allocated."));
+
+  QVERIFY(Search(form));
+  form.m_Grid.m_SelectedRows = {{1, 1}, {1, 2}, {1, 3}};
+  const std::size_t shownBefore = prompts.messages.size();
+  outcomes.clear();
+  bool stillRunning = true;
+  bool clickedAgain = false;
+  WhenShown<TGroupIpSetupForm>([&](TGroupIpSetupForm& dialog) {
+    QObject::connect(&dialog, &TGroupIpSetupForm::runFinished, &dialog, [&] {
+      if (std::exchange(clickedAgain, true)) return;  // the end of a second run, if any
+      QTimer::singleShot(0, &dialog, [&] {
+        outcomes = Column(dialog, 3);
+        dialog.DHCPRadio->click();
+        // Had the click started a second run, the dialog would close only after it.
+        stillRunning = !QTest::qWaitFor([&] { return !dialog.Running(); }, 20000);
+        dialog.OKBtn->click();
+      });
+    });
+    dialog.DHCPRadio->click();  // asks, signs in and runs
+  });
+  form.NetworkSetup1Click();
+  QVERIFY(!stillRunning);
+  QCOMPARE(outcomes, QStringList(3, "Successfully allocated."));
+  // The question once, then the closing notice of the one run.
+  QCOMPARE(prompts.messages.size(), shownBefore + 2);
+  QVERIFY(prompts.messages[shownBefore].text.startsWith("DHCP will automatically allocate"));
+  QCOMPARE(prompts.signIns.size(), std::size_t(2));  // the static run's and the DHCP run's
+  const auto dhcp = sim.WaitForRecords(4, std::chrono::seconds(2), IsDhcpPackage);
+  QCOMPARE(dhcp.size(), std::size_t(3));
 }
 
 QTEST_MAIN(NetworkSetupLabTest)

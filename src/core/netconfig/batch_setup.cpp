@@ -90,6 +90,7 @@ void BatchNetworkSetup::ClearNewIpColumn() {
 }
 
 void BatchNetworkSetup::ClickStatic() {
+  if (!dhcp_) return;
   dhcp_ = false;
   buttons_.assign = true;
   ClearNewIpColumn();
@@ -232,6 +233,7 @@ BatchStep BatchNetworkSetup::ClickOk(const BatchCredentialsPrompt& signIn) {
 
 BatchStep BatchNetworkSetup::ClickDhcp(const ConfirmPrompt& confirm,
                                        const BatchCredentialsPrompt& signIn) {
+  if (dhcp_) return {};
   dhcp_ = true;
   buttons_.assign = false;
   buttons_.ok = true;

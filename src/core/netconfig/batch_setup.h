@@ -65,6 +65,8 @@ class BatchNetworkSetup {
   const tSignInFields& GroupCredentials() const { return group_; }
   bool CredentialsEntered() const { return credentialsEntered_; }
 
+  // The two modes act only on a change of mode: a click on the radio button that is already
+  // chosen would otherwise wipe addresses or outcomes, or send DHCP to every device again.
   // Radio button "Static IP Allocate": Assign on, column 3 emptied under its static title.
   void ClickStatic();
   // Radio button "DHCP": column 3 emptied under the DHCP title, then the question; on OK,

@@ -223,14 +223,19 @@ tSignInAnswer TGroupIpSetupForm::SignIn(const tSignInFields& prefill) {
   return ActivePrompts().SignIn(this, request);
 }
 
+// A click refused while busy has already moved the radio check; the mode has not changed.
+void TGroupIpSetupForm::ShowMode() {
+  (model_->DhcpMode() ? DHCPRadio : StaticRadio)->setChecked(true);
+}
+
 void TGroupIpSetupForm::StaticRadioClick() {
-  if (Busy()) return;
+  if (Busy()) return ShowMode();
   model_->ClickStatic();
   ShowModel();
 }
 
 void TGroupIpSetupForm::DHCPRadioClick() {
-  if (Busy()) return;
+  if (Busy()) return ShowMode();
   const auto confirm = [this](const UserNotice& question) {
     ShowModel();  // the emptied column and its new title are on screen while asking
     return ActivePrompts().Message(this, ToQ(question.text), ToQ(question.caption),

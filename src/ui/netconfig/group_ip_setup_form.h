@@ -91,6 +91,7 @@ class TGroupIpSetupForm : public QDialog {
   void CreateControls();
   void ShowModel();
   void ShowButtons();
+  void ShowMode();
   void StartRun(const char* networkType);
   void RowDone(BatchRowResult result);
   void RunDone();
