@@ -29,9 +29,23 @@ TEST(NetconfigReply, Classification) {
        SetNetworkOutcome::kCommandRefused},
       {"both words: credentials win", "ErrorCmd ErrorIDPW 10.0.0.1 00:11:22:33:44:55",
        SetNetworkOutcome::kCredentialsRefused},
-      {"another device's address", "ErrorIDPW,10.0.0.12,00:11:22:33:44:55",
+      // How devices word a refusal: labels glued to the address and the MAC.
+      {"IP: and MAC:", "ErrorIDPW IP:10.0.0.1 MAC:00:11:22:33:44:55",
+       SetNetworkOutcome::kCredentialsRefused},
+      {"ip= and mac=", "ErrorCmd ip=10.0.0.1&mac=00:11:22:33:44:55",
+       SetNetworkOutcome::kCommandRefused},
+      {"bracketed address, MAC after a dash", "ErrorIDPW [10.0.0.1]-00:11:22:33:44:55.",
+       SetNetworkOutcome::kCredentialsRefused},
+      {"address at the end of a sentence", "ErrorCmd for 00:11:22:33:44:55 at 10.0.0.1.",
+       SetNetworkOutcome::kCommandRefused},
+      // 10.0.0.1 is a prefix or a suffix of these: they name other devices.
+      {"10.0.0.12", "ErrorIDPW,10.0.0.12,00:11:22:33:44:55", SetNetworkOutcome::kSent},
+      {"110.0.0.1", "ErrorIDPW,110.0.0.1,00:11:22:33:44:55", SetNetworkOutcome::kSent},
+      {"a longer dotted number", "ErrorIDPW,5.10.0.0.1,00:11:22:33:44:55",
        SetNetworkOutcome::kSent},
-      {"another device's MAC", "ErrorIDPW,10.0.0.1,00:11:22:33:44:556", SetNetworkOutcome::kSent},
+      {"the right one after another", "ErrorIDPW 10.0.0.12 10.0.0.1 00:11:22:33:44:55",
+       SetNetworkOutcome::kCredentialsRefused},
+      {"another device's MAC", "ErrorIDPW,10.0.0.1,00:11:22:33:44:56", SetNetworkOutcome::kSent},
       {"address only", "ErrorIDPW,10.0.0.1", SetNetworkOutcome::kSent},
       {"word, address and MAC in different packages",
        "ErrorIDPW,10.0.0.1\0x,00:11:22:33:44:55"s, SetNetworkOutcome::kSent},
@@ -42,6 +56,15 @@ TEST(NetconfigReply, Classification) {
       {"garbage", "\xff\x01\x80" "ErrorIDP 10.0.0.1 00:11:22:33:44:55"s, SetNetworkOutcome::kSent},
   };
   for (const auto& c : cases) EXPECT_EQ(ClassifyReply(c.decoded, kDevice), c.expect) << c.what;
+
+  // The MAC as found in upper case, the refusal written in either case.
+  const ReplyMatch camera{"198.18.1.23", "00:1A:07:00:00:17"};
+  EXPECT_EQ(ClassifyReply("ErrorIDPW IP:198.18.1.23 MAC:00:1a:07:00:00:17", camera),
+            SetNetworkOutcome::kCredentialsRefused);
+  EXPECT_EQ(ClassifyReply("ErrorIDPW IP:198.18.1.23 MAC:00:1A:07:00:00:17", camera),
+            SetNetworkOutcome::kCredentialsRefused);
+  EXPECT_EQ(ClassifyReply("ErrorIDPW IP:198.18.1.23 MAC:", ReplyMatch{"198.18.1.23", ""}),
+            SetNetworkOutcome::kSent);
 }
 
 TEST(NetconfigExchange, OneAdapterListensUntilSilence) {

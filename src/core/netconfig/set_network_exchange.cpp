@@ -10,30 +10,39 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-bool IsAddressChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
-bool IsMacChar(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
-         c == '-';
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The address stands in the text as a number of its own: no digit touches it, and a "." before
+// it does not continue a longer number, so 10.0.0.1 is named neither by 10.0.0.12 nor by
+// 110.0.0.1, while "IP:10.0.0.1", "ip=10.0.0.1" and "[10.0.0.1]" name it.
+bool NamesAddress(std::string_view text, std::string_view ip) {
+  if (ip.empty()) return false;
+  for (std::size_t at = text.find(ip); at != std::string_view::npos; at = text.find(ip, at + 1)) {
+    const std::size_t end = at + ip.size();
+    const bool digitBefore = at > 0 && IsDigit(text[at - 1]);
+    const bool numberBefore = at > 1 && text[at - 1] == '.' && IsDigit(text[at - 2]);
+    const bool digitAfter = end < text.size() && IsDigit(text[end]);
+    if (!digitBefore && !numberBefore && !digitAfter) return true;
+  }
+  return false;
 }
 
-// `token` occurs in `text` with no character of its own kind right before or after it.
-template <typename SameKind>
-bool ContainsToken(std::string_view text, std::string_view token, SameKind sameKind) {
-  if (token.empty()) return false;
-  for (std::size_t at = text.find(token); at != std::string_view::npos;
-       at = text.find(token, at + 1)) {
-    const bool clearBefore = at == 0 || !sameKind(text[at - 1]);
-    const std::size_t end = at + token.size();
-    const bool clearAfter = end >= text.size() || !sameKind(text[end]);
-    if (clearBefore && clearAfter) return true;
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Plain containment, letter case aside: a MAC is never part of another MAC, and devices write
+// it after "MAC:" or "mac=" and in either case.
+bool NamesMac(std::string_view text, std::string_view mac) {
+  if (mac.empty() || mac.size() > text.size()) return false;
+  for (std::size_t at = 0; at + mac.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < mac.size() && Lower(text[at + i]) == Lower(mac[i])) ++i;
+    if (i == mac.size()) return true;
   }
   return false;
 }
 
 SetNetworkOutcome ClassifyPackage(std::string_view text, const ReplyMatch& device) {
-  if (!ContainsToken(text, device.ip, IsAddressChar) ||
-      !ContainsToken(text, device.mac, IsMacChar))
-    return SetNetworkOutcome::kSent;
+  if (!NamesAddress(text, device.ip) || !NamesMac(text, device.mac)) return SetNetworkOutcome::kSent;
   if (text.find("ErrorIDPW") != std::string_view::npos)
     return SetNetworkOutcome::kCredentialsRefused;
   if (text.find("ErrorCmd") != std::string_view::npos) return SetNetworkOutcome::kCommandRefused;

@@ -42,8 +42,9 @@ struct ReplyMatch {
 
 // What one decoded reply says about the command: kCredentialsRefused ("ErrorIDPW"),
 // kCommandRefused ("ErrorCmd") or kSent (it says nothing about it). The word, the address
-// and the MAC must stand in one package of the reply, the address and the MAC as whole
-// tokens, so that 10.0.0.1 does not match a reply of 10.0.0.12.
+// and the MAC must stand in one package of the reply: the MAC contained in any letter case,
+// the address contained with no digit next to it and no number ending in "." before it, so
+// that 10.0.0.1 matches neither 10.0.0.12 nor 110.0.0.1 but does match "IP:10.0.0.1".
 SetNetworkOutcome ClassifyReply(std::string_view decoded, const ReplyMatch& device);
 
 struct ExchangeTiming {
