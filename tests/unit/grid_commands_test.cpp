@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,27 @@ TEST(ColumnRatios, StartWidthsAndResize) {
   for (int w : wide) sum += w;
   EXPECT_LE(sum, 1740);
 
+  // A port needs 45 pixels: at the design's width it gets them from the others, in proportion.
+  std::vector<int> minimums(8, 0);
+  minimums[4] = 45;
+  const std::vector<int> plain = ResizedColumnWidths(ratios, start, 926, 0);
+  const std::vector<int> floored = ResizedColumnWidths(ratios, start, 926, 0, minimums);
+  EXPECT_LT(plain[4], 45);
+  EXPECT_EQ(floored[4], 45);
+  int plainSum = 0, flooredSum = 0;
+  const double plainSumOthers =
+      std::accumulate(plain.begin(), plain.end(), 0.0) - static_cast<double>(plain[4]);
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    plainSum += plain[i];
+    flooredSum += floored[i];
+    if (i != 4) {
+      EXPECT_NEAR(floored[i], plain[i] - (45.0 - plain[4]) * plain[i] / plainSumOthers, 1.0) << i;
+    }
+  }
+  EXPECT_EQ(flooredSum, plainSum);
+  EXPECT_EQ(*std::min_element(floored.begin(), floored.end()), floored[4]) << "Port stays narrowest";
+  EXPECT_EQ(ResizedColumnWidths(ratios, start, 1760, 20, minimums), wide) << "wide: shares only";
+
   EXPECT_TRUE(ComputeColumnRatios({0, 0}).empty());
   EXPECT_EQ(ResizedColumnWidths({}, start, 2000, 0), start);
 }
@@ -146,6 +168,16 @@ TEST(CellPaint, RulesInOrder) {
   EXPECT_EQ(look(1, 3).text, "r3");
   EXPECT_EQ(look(1, 0).look, CellLook::kSortHeader);
   EXPECT_EQ(look(1, 0).text, "r0");
+
+  // Ctrl released: the removed row stays unhighlighted, as the list no longer holds it.
+  s.KeyUp(kGridKeyCtrl);
+  EXPECT_EQ(look(1, 3).look, CellLook::kPlain);
+  EXPECT_EQ(look(1, 2).look, CellLook::kHighlight);
+  EXPECT_EQ(look(1, 1).look, CellLook::kHighlight);
+  // Taken out by Ctrl and put back by a Shift range over it: drawn as the list says.
+  s.KeyDown(kGridKeyShift, false, 4);
+  s.MouseDown(GridButton::kLeft, {1, 1}, true);
+  EXPECT_EQ(look(1, 3).look, CellLook::kHighlight);
 }
 
 }  // namespace

@@ -10,16 +10,23 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "dialogs/scripted_prompts.h"
+#include "language/language.h"
 #include "mainwindow/device_grid_widget.h"
 #include "mainwindow/main_form.h"
 #include "protocol/diag_log.h"
@@ -53,6 +60,24 @@ std::vector<int> SelectedRows(const TMainForm& form) {
   return rows;
 }
 
+// The data rows the grid draws highlighted, top to bottom.
+std::vector<int> HighlightedRows(const TMainForm& form) {
+  std::vector<int> rows;
+  for (int r = 1; r <= form.StringGrid1->rowCount(); ++r) {
+    bool all = true;
+    for (int c = 0; c < kGridColumns; ++c)
+      all = all && form.StringGrid1->cellPaint(c, r).look == CellLook::kHighlight;
+    if (all) rows.push_back(r);
+  }
+  return rows;
+}
+
+// The user's choice in the language box.
+void SwitchLanguage(TMainForm& form, int index) {
+  form.ComboBox4->setCurrentIndex(index);
+  emit form.ComboBox4->activated(index);
+}
+
 std::string ReadFile(const QString& path) {
   std::ifstream in(path.toStdString());
   std::stringstream text;
@@ -76,7 +101,12 @@ class MainFormTest : public QObject {
   void popupRulesPerDeviceKind();
   void browseOpensTheDevicePage();
   void searchMethodRelayEntryAndProjectFilter();
+  void languageSwitchKeepsATypedRelayAddress();
+  void qtOwnTextsFollowTheLanguage();
+  void languageSwitchDuringASearch();
+  void portColumnShowsFiveDigitsWhole();
   void resizeKeepsTheColumnRatios();
+  void smallestWindowKeepsEveryControlReachable();
   void closeIsRefusedDuringUpnpButSavesSettings();
 
  private:
@@ -220,6 +250,8 @@ void MainFormTest::mouseSelectionOnTheGrid() {
   QCOMPARE(form->m_Grid.m_CurrentRow, 4);
   QCOMPARE(form->StringGrid1->cellPaint(1, 4).look, CellLook::kPlain);
   QTest::keyRelease(form->StringGrid1, Qt::Key_Control);
+  // Released: what is drawn highlighted is what Batch Network Setup acts on, row 4 not among it.
+  QCOMPARE(HighlightedRows(*form), (std::vector<int>{2, 3, 6}));
   ClickCell(*form, 3);
   QCOMPARE(SelectedRows(*form), std::vector<int>{3});
 
@@ -245,15 +277,34 @@ void MainFormTest::keysAndWheelMoveTheSelection() {
   LoadDevices(*form);
   form->StringGrid1->setFocus();
   ClickCell(*form, 1);
+  // After every move the highlighted row is the row the commands act on, and the grid's focus.
+  auto at = [&](int row) {
+    return SelectedRows(*form) == std::vector<int>{row} && HighlightedRows(*form) == std::vector<int>{row} &&
+           form->m_Grid.m_CurrentRow == row && form->StringGrid1->currentRow() == row - 1;
+  };
   QTest::keyClick(form->StringGrid1, Qt::Key_Up);
-  QCOMPARE(SelectedRows(*form), std::vector<int>{1});
+  QVERIFY(at(1));
   QTest::keyClick(form->StringGrid1, Qt::Key_Down);
+  QVERIFY(at(2));
   QTest::keyClick(form->StringGrid1, Qt::Key_Right);
-  QCOMPARE(SelectedRows(*form), std::vector<int>{3});
+  QVERIFY(at(3));
+  QTest::keyClick(form->StringGrid1, Qt::Key_Right);
+  QTest::keyClick(form->StringGrid1, Qt::Key_Left);
+  QVERIFY(at(3));
   QTest::keyClick(form->StringGrid1, Qt::Key_Down, Qt::ControlModifier);
-  QCOMPARE(SelectedRows(*form), std::vector<int>{3});
+  QTest::keyClick(form->StringGrid1, Qt::Key_Right, Qt::ControlModifier);
+  QVERIFY(at(3));
+  // Neither paging nor typing a device's first letters moves the focus row away on its own.
+  QTest::keyClick(form->StringGrid1, Qt::Key_End);
+  QTest::keyClicks(form->StringGrid1, "KT");
+  QVERIFY(at(3));
   for (int i = 0; i < 5; ++i) QTest::keyClick(form->StringGrid1, Qt::Key_Down);
-  QCOMPARE(SelectedRows(*form), std::vector<int>{6});  // the last row stays
+  QVERIFY(at(6));  // the last row stays
+
+  // With the focus elsewhere the window's own key handler moves the same way.
+  form->Button3->setFocus();
+  QTest::keyClick(form.get(), Qt::Key_Left);
+  QVERIFY(at(5));
 
   auto wheel = [&](int delta) {
     const QPoint pos = CellCenter(*form, 1, 2);
@@ -262,12 +313,10 @@ void MainFormTest::keysAndWheelMoveTheSelection() {
     QApplication::sendEvent(form->StringGrid1->viewport(), &event);
   };
   wheel(120);
-  QCOMPARE(SelectedRows(*form), std::vector<int>{5});
-  QCOMPARE(form->m_Grid.m_CurrentRow, 5);  // the commands act on the highlighted row
+  QVERIFY(at(4));
   wheel(-120);
   wheel(-120);
-  QCOMPARE(SelectedRows(*form), std::vector<int>{6});
-  QCOMPARE(form->m_Grid.m_CurrentRow, 6);
+  QVERIFY(at(6));
 }
 
 void MainFormTest::headerClicksSort() {
@@ -404,6 +453,166 @@ void MainFormTest::searchMethodRelayEntryAndProjectFilter() {
   QVERIFY2(saved.find("IpRelay 198.18.9.9\nIpRelay 198.18.9.9\n") != std::string::npos, saved.c_str());
 }
 
+void MainFormTest::languageSwitchKeepsATypedRelayAddress() {
+  auto form = MakeForm();
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+  // Typed and left (the box adds it to its list), then typed and not yet left.
+  for (const char* typed : {"198.18.3.200", "198.18.3.201"}) {
+    form->ComboBox1->setFocus();
+    form->ComboBox1->setEditText(typed);
+    if (QString(typed).endsWith("200")) form->Button3->setFocus();
+    SwitchLanguage(*form, 2);
+    QCOMPARE(form->ComboBox1->currentText(), QString(typed));
+    QCOMPARE(form->ComboBox1->itemText(0).trimmed(), QString("<Personnalisé>"));  // rebuilt
+    SwitchLanguage(*form, 0);
+    QCOMPARE(form->ComboBox1->currentText(), QString(typed));
+  }
+  QVERIFY(form->close());
+  const std::string saved = ReadFile(appdata_->path() + "/Scanvale/setting.xml");
+  QVERIFY2(saved.find("IpRelay 198.18.3.201\n") != std::string::npos, saved.c_str());
+
+  // An entry of the table is not typed text: it takes the new language's wording.
+  auto fresh = MakeForm();
+  SwitchLanguage(*fresh, 2);
+  QCOMPARE(fresh->ComboBox1->currentText().trimmed(), QString("<Personnalisé>"));
+  SwitchLanguage(*fresh, 0);
+}
+
+// The buttons Qt labels itself: [Message] 18 tells the user to click 确定 or 取消.
+void MainFormTest::qtOwnTextsFollowTheLanguage() {
+  prompts_.reset();  // the real message boxes
+  auto form = MakeForm();
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  auto buttonsShown = [](QWidget* parent) {
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      texts << box->button(QMessageBox::Ok)->text() << box->button(QMessageBox::Cancel)->text();
+      box->reject();
+    });
+    ActivePrompts().Message(parent, "?", "Notice", Prompts::Icon::Information,
+                            Prompts::Buttons::OkCancel);
+    return texts;
+  };
+  SwitchLanguage(*form, 2);
+  QCOMPARE(buttonsShown(form.get()), (QStringList{"OK", "Annuler"}));
+  SwitchLanguage(*form, 1);
+  QCOMPARE(buttonsShown(form.get()), (QStringList{"确定", "取消"}));
+  SwitchLanguage(*form, 0);
+  QCOMPARE(buttonsShown(form.get()), (QStringList{"OK", "Cancel"}));
+  // A start with French saved in the settings file switches Qt's texts too.
+  SwitchLanguage(*form, 2);
+  QVERIFY(form->close());
+  SwitchLanguage(*form, 0);
+  auto again = MakeForm();
+  QCOMPARE(again->ComboBox4->currentIndex(), 2);
+  QCOMPARE(buttonsShown(again.get()), (QStringList{"OK", "Annuler"}));
+  SwitchLanguage(*again, 0);
+}
+
+// The search runs through the relay-page hook, held until the switch is made: no socket.
+void MainFormTest::languageSwitchDuringASearch() {
+  auto form = MakeForm();
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+  form->ComboBox2->setEditText("HttpCmd");
+  form->ComboBox1->setEditText("198.18.9.9");
+  form->CheckBox1->setChecked(false);
+  std::atomic<bool> release{false};
+  form->searchHooks.httpRelay = [&release](DeviceTable& table, const HttpRelayRequest&,
+                                           const std::atomic<bool>& cancelled) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!release && !cancelled && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    table.AddFoundDevice(Device("KC-1", "IP-Cam", "cam", "198.18.9.20", "80", "00:0F:7C:00:09:20"));
+  };
+  QSignalSpy finished(form.get(), &TMainForm::searchFinished);
+  form->Button1Click();
+  QCOMPARE(form->Button1->text(), QString("Searching..."));
+
+  SwitchLanguage(*form, 1);
+  const MessageTexts& chinese = Messages();
+  QCOMPARE(form->Button1->text(), QString::fromStdString(chinese.Text(Msg::Searching)));
+  QVERIFY(!form->Button1->isEnabled());
+  release = true;
+  QVERIFY(finished.wait(20000));
+  QCOMPARE(form->Label1->text(),
+           QString::fromStdString("1 " + chinese.Text(Msg::DevicesFound)));
+  QCOMPARE(form->Button1->text(), QString::fromStdString(chinese.Text(Msg::AppName)));
+  QVERIFY(form->Button1->isEnabled());
+  SwitchLanguage(*form, 0);
+}
+
+namespace {
+
+// The horizontal extent of the pixels in `rect` of `image` that differ clearly from the cell's
+// background (its pixel at the rect's left edge, middle height): the ink of the drawn text.
+std::pair<int, int> InkExtent(const QImage& image, const QRect& rect) {
+  const QColor background = image.pixelColor(rect.left() + 1, rect.center().y());
+  int left = -1, right = -1;
+  for (int x = rect.left(); x <= rect.right(); ++x)
+    for (int y = rect.top() + 2; y < rect.bottom() - 1; ++y) {
+      const QColor c = image.pixelColor(x, y);
+      const int diff = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                       std::abs(c.blue() - background.blue());
+      if (diff > 200) {
+        if (left < 0) left = x;
+        right = x;
+        break;
+      }
+    }
+  return {left, right};
+}
+
+}  // namespace
+
+// At the window's default size a five-digit port shows whole, in plain and highlighted rows.
+void MainFormTest::portColumnShowsFiveDigitsWhole() {
+  auto form = MakeForm();
+  LoadDevices(*form);
+  for (int r = 1; r <= 2; ++r) form->m_State.table.grid.SetCell(kColPort, r, "65535");
+  form->RefreshGrid();
+  ClickCell(*form, 2);  // row 2 highlighted, row 1 plain
+  QApplication::processEvents();
+  const QImage image = form->StringGrid1->viewport()->grab().toImage();
+  QImage alone(200, 40, QImage::Format_ARGB32);
+  alone.fill(Qt::white);
+  {
+    QPainter p(&alone);
+    p.setFont(form->StringGrid1->font());
+    p.setPen(Qt::black);
+    p.drawText(QRect(5, 0, 190, 40), Qt::AlignLeft | Qt::AlignVCenter, "65535");
+  }
+  const auto [aloneLeft, aloneRight] = InkExtent(alone, alone.rect());
+  for (int r = 1; r <= 2; ++r) {
+    const QRect cell = form->StringGrid1->visualRect(form->StringGrid1->model()->index(r - 1, kColPort));
+    const auto [left, right] = InkExtent(image, cell);
+    QVERIFY2(right - left >= aloneRight - aloneLeft - 1, qPrintable(QString::number(r)));
+  }
+
+  // A text too long for its cell is elided the same in a highlighted row as in a plain one,
+  // and draws nothing beyond its cell.
+  for (int r = 1; r <= 2; ++r) form->m_State.table.grid.SetCell(kColPort, r, "65535655356553565535");
+  form->RefreshGrid();
+  QApplication::processEvents();
+  const QImage longer = form->StringGrid1->viewport()->grab().toImage();
+  auto cellOf = [&](int row) {
+    return form->StringGrid1->visualRect(form->StringGrid1->model()->index(row - 1, kColPort));
+  };
+  const auto plain = InkExtent(longer, cellOf(1));
+  const auto highlighted = InkExtent(longer, cellOf(2));
+  QVERIFY(plain.first > 0);
+  QCOMPARE(highlighted.first, plain.first);
+  QVERIFY2(std::abs(highlighted.second - plain.second) <= 1,
+           qPrintable(QString("%1 %2").arg(highlighted.second).arg(plain.second)));
+  QVERIFY(highlighted.second < cellOf(2).right() - 1);
+}
+
 void MainFormTest::resizeKeepsTheColumnRatios() {
   auto form = MakeForm();
   form->show();
@@ -424,6 +633,27 @@ void MainFormTest::resizeKeepsTheColumnRatios() {
   QCOMPARE(form->StringGrid1->height(), 700 - form->StringGrid1->y() - 8);
   QVERIFY(form->Image1->geometry().right() < 1600);
   QVERIFY(form->Image1->x() > form->GroupBox4->geometry().right());
+}
+
+void MainFormTest::smallestWindowKeepsEveryControlReachable() {
+  auto form = MakeForm();
+  LoadDevices(*form);
+  for (int language : {0, 1, 2, 0}) {
+    SwitchLanguage(*form, language);
+    form->resize(40, 40);
+    QApplication::processEvents();
+    const QString in = QString("language %1, window %2x%3").arg(language).arg(form->width()).arg(form->height());
+    for (QWidget* control : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (control->isHidden() || control->isWindow()) continue;
+      QVERIFY2(form->rect().contains(control->geometry()),
+               qPrintable(in + ": " + control->objectName() + " cut off"));
+      if (control != form->Image1 && control != form->StringGrid1)
+        QVERIFY2(!control->geometry().intersects(form->Image1->geometry()),
+                 qPrintable(in + ": the picture covers " + control->objectName()));
+    }
+    // The header and three rows stay in view.
+    QVERIFY2(form->StringGrid1->viewport()->height() >= 3 * form->StringGrid1->rowHeight(0), qPrintable(in));
+  }
 }
 
 void MainFormTest::closeIsRefusedDuringUpnpButSavesSettings() {

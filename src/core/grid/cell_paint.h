@@ -20,6 +20,9 @@ struct CellPaint {
   std::string text;  // what to draw when `look` is not kDefault
 };
 
+// Before the first search every data row shows row 1 highlighted; afterwards a data row is
+// highlighted exactly when it is in the selection list, a row just taken out of it by a Ctrl
+// click is drawn plain, and the sort column's header cell carries its mark.
 CellPaint DecideCellPaint(const GridSelection& selection, int sortColumn, const DeviceGrid& grid,
                           int col, int row);
 

@@ -10,9 +10,12 @@ namespace scanvale {
 std::vector<float> ComputeColumnRatios(const std::vector<int>& widths);
 
 // New widths for a grid `gridWidth` pixels wide with `reserve` pixels kept free; a column
-// whose ratio is not above 0 keeps its current width.
+// whose ratio is not above 0 keeps its current width. A column whose share comes out below its
+// entry in `minimums` (what its content needs to show whole, e.g. a five-digit port) gets that
+// width, and the other columns give up the room in proportion to their widths, so the sum stays
+// the same; once the grid is wide enough, every column is its share again.
 std::vector<int> ResizedColumnWidths(const std::vector<float>& ratios,
                                      const std::vector<int>& currentWidths, int gridWidth,
-                                     int reserve);
+                                     int reserve, const std::vector<int>& minimums = {});
 
 }  // namespace scanvale

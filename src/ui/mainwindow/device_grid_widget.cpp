@@ -1,11 +1,13 @@
 #include "mainwindow/device_grid_widget.h"
 
-#include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 namespace scanvale {
@@ -14,6 +16,7 @@ DeviceGridWidget::DeviceGridWidget(QWidget* parent) : QTableWidget(parent) {
   setItemDelegate(new GridCellDelegate(this));
   horizontalHeader()->viewport()->installEventFilter(this);
   setMouseTracking(true);
+  setTabKeyNavigation(false);  // Tab leaves the grid rather than moving its focus cell
 }
 
 void DeviceGridWidget::CellAt(const QPoint& pos, int& col, int& row) const {
@@ -43,6 +46,17 @@ void DeviceGridWidget::PaintHeader() {
       item->setData(Qt::ForegroundRole, QVariant());
     }
   }
+}
+
+int DeviceGridWidget::TextMargin() const {
+  return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+}
+
+int DeviceGridWidget::ColumnWidthFor(const QString& text) const {
+  const int gridLine = showGrid() ? 1 : 0;
+  // Whole pixels above the text's fractional width: a text wider by a fraction is elided.
+  const int textWidth = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
+  return textWidth + 2 * TextMargin() + gridLine;
 }
 
 void DeviceGridWidget::mousePressEvent(QMouseEvent* event) {
@@ -77,21 +91,27 @@ void DeviceGridWidget::wheelEvent(QWheelEvent* event) {
     QTableWidget::wheelEvent(event);
     return;
   }
-  const bool down = delta < 0;
-  if (onWheel) onWheel(down);
-  // The wheel moves the grid's focus row one row per turn, as the arrow keys do, and the view
-  // follows it; were it only to scroll, the highlighted row and the row the commands act on
+  // The wheel moves the selection one row per turn, and the focus row with it (the window
+  // does both); were it only to scroll, the highlighted row and the row the commands act on
   // would drift apart.
-  if (rowCount() > 0) {
-    const int row = std::clamp(currentRow() + (down ? 1 : -1), 0, rowCount() - 1);
-    setCurrentCell(row, std::max(currentColumn(), 0));
-  }
+  if (onWheel) onWheel(delta < 0);
   event->accept();
 }
 
 void DeviceGridWidget::keyPressEvent(QKeyEvent* event) {
   if (onKeyDown) onKeyDown(event);
-  QTableWidget::keyPressEvent(event);
+  // The grid's focus row moves only with the selection (the window moves both on an arrow
+  // key). The view's own navigation and type-ahead search would move it alone, and the
+  // commands would then act on a row that is not the highlighted one; paging only scrolls.
+  switch (event->key()) {
+    case Qt::Key_PageUp: verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case Qt::Key_PageDown: verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Qt::Key_Home: verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum); break;
+    case Qt::Key_End: verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum); break;
+    default:
+      if (event->matches(QKeySequence::Copy)) QTableWidget::keyPressEvent(event);
+      break;
+  }
   // The window has seen the key already; it must not see it again by propagation.
   event->accept();
 }
@@ -151,13 +171,17 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     text = Qt::black;
   }
   painter->save();
+  // Nothing of a cell may reach into its neighbours; what does not fit is elided as the grid
+  // does with the cells it draws itself, at the same place, so text does not jump.
+  painter->setClipRect(option.rect, Qt::IntersectClip);
   painter->fillRect(option.rect, fill);
   painter->setPen(text);
   painter->setFont(option.font);
-  // The same placement as the cells the grid draws itself, so text does not jump.
-  const QRect area = option.rect.adjusted(3, 0, -1, 0);
-  painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    QString::fromStdString(decision.text));
+  const int margin = grid_->TextMargin();
+  const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+  const QString shown = QFontMetrics(option.font).elidedText(
+      QString::fromStdString(decision.text), Qt::ElideRight, area.width());
+  painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
   painter->restore();
 }
 

@@ -32,6 +32,10 @@ class DeviceGridWidget : public QTableWidget {
   void CellAt(const QPoint& viewportPos, int& col, int& row) const;
   // Header colours from the drawing decisions (the sort column's mark).
   void PaintHeader();
+  // The blank a cell keeps on either side of its text, as the style draws the grid's own cells.
+  int TextMargin() const;
+  // The column width at which `text` shows whole in a cell.
+  int ColumnWidthFor(const QString& text) const;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

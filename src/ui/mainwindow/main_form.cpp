@@ -1,5 +1,8 @@
 #include "mainwindow/main_form.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +33,7 @@
 #include "protocol/grid_sort.h"
 #include "support/system_description.h"
 #include "language/apply_language.h"
+#include "language/qt_translations.h"
 #include "discovery/detail_info.h"
 #include "discovery/upnp_discovery.h"
 #include "netconfig/network_setup_command.h"
@@ -49,6 +53,9 @@ constexpr int kGridTop = 112;
 constexpr int kMargin = 8;
 constexpr int kImageSize = 64;
 constexpr int kRowHeight = 22;
+constexpr int kPictureRightMargin = 14;
+constexpr int kPictureGap = 2;       // between the top row of controls and the picture
+constexpr int kMinimumGridRows = 3;  // data rows the grid shows at the smallest window size
 constexpr int kLogLines = 5000;
 constexpr int kLogBlockChars = 1024;
 
@@ -139,7 +146,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), dispatcher_(this) {
   search_->events.onFinished = [this](const SearchReport&) { OnSearchFinished(); };
   m_Upnp = std::make_unique<TUpnpDiscovery>(*this);
   ConnectHandlers();
-  InitLanguage(Lang(), [this](const std::string& language) { ApplyLanguage(language, this); });
+  InitLanguage(Lang(), [this](const std::string& language) { ApplyLanguageToWindow(language); });
 }
 
 TMainForm::~TMainForm() {
@@ -155,7 +162,8 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateControls() {
   Label1 = Make<QLabel>(this, "Label1", 8, 90, 220, 16);
   Label1->setText(QStringLiteral("0 device(s) found!"));
-  Image1 = Make<QLabel>(this, "Image1", kDesignWidth - kImageSize - 14, 10, kImageSize, kImageSize);
+  Image1 = Make<QLabel>(this, "Image1", kDesignWidth - kImageSize - kPictureRightMargin, 10,
+                        kImageSize, kImageSize);
   Image1->setPixmap(LogoPixmap());
 
   GroupBox1 = Make<QGroupBox>(this, "GroupBox1", 8, 4, 404, 80);
@@ -510,7 +518,16 @@ void TMainForm::GridMouseMove(QMouseEvent* event, int col, int row) {
 
 void TMainForm::GridWheel(bool down) {
   const int rows = m_State.table.grid.RowCount();
-  if (down ? m_Grid.WheelDown(rows) : m_Grid.WheelUp(rows)) StringGrid1->viewport()->update();
+  if (down ? m_Grid.WheelDown(rows) : m_Grid.WheelUp(rows)) ShowSingleRowMove();
+}
+
+// A key or the wheel moved the selection to one row: the grid's focus row goes there too, so
+// that the row the commands act on (m_CurrentRow follows the focus) is the highlighted row.
+void TMainForm::ShowSingleRowMove() {
+  const int row = m_Grid.m_SelCell.row;
+  if (row >= 1 && row <= StringGrid1->rowCount())
+    StringGrid1->setCurrentCell(row - 1, std::max(StringGrid1->currentColumn(), 0));
+  StringGrid1->viewport()->update();
 }
 
 void TMainForm::GridSelectCell(int col, int row) {
@@ -526,7 +543,7 @@ void TMainForm::FormKeyDown(QKeyEvent* event) {
   const int key = GridKeyOf(event->key());
   if (key == 0) return;
   const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
-  if (m_Grid.KeyDown(key, ctrl, m_State.table.grid.RowCount())) StringGrid1->viewport()->update();
+  if (m_Grid.KeyDown(key, ctrl, m_State.table.grid.RowCount())) ShowSingleRowMove();
 }
 
 void TMainForm::FormKeyUp(QKeyEvent* event) {
@@ -617,7 +634,23 @@ void TMainForm::ProjChange() {
                         0);
 }
 
-void TMainForm::LanChangeFromBox() { LanChange(Lang(), *this, LanChangeSender::LanguageBox); }
+void TMainForm::LanChangeFromBox() {
+  // The table puts the idle captions back; the captions of a run under way are noted in the
+  // old language and written again in the new one.
+  const std::string searchCaption = m_State.button1.caption;
+  std::optional<Msg> searchStep;
+  for (const Msg step : {Msg::Searching, Msg::SearchUpnp, Msg::AppName})
+    if (searchCaption == Messages().Text(step)) searchStep = step;
+  const bool gettingVersion = Button2->text() == MsgText(Msg::GettingVer);
+
+  LanChange(Lang(), *this, LanChangeSender::LanguageBox);
+
+  // A running search writes its finish with the texts it holds then.
+  if (search_) search_->texts = CurrentSearchTexts();
+  if (searchStep) m_State.button1.caption = Messages().Text(*searchStep);
+  if (!m_State.button1.enabled) Button1->setText(Q(m_State.button1.caption));
+  if (gettingVersion) Button2->setText(MsgText(Msg::GettingVer));
+}
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
@@ -650,6 +683,23 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   LayoutToWindow();
 }
 
+// The window cannot be made smaller than its controls: the picture keeps to the right of the
+// top row of controls, and the grid shows its header and a few rows. The language tables move
+// and widen controls, so this follows every language applied.
+void TMainForm::KeepControlsReachable() {
+  int right = 0;
+  for (QWidget* control : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(GroupBox1),
+                           static_cast<QWidget*>(Button1), static_cast<QWidget*>(CheckBox1),
+                           static_cast<QWidget*>(Button2), static_cast<QWidget*>(GroupBox3),
+                           static_cast<QWidget*>(GroupBox4)})
+    right = std::max(right, control->geometry().right() + 1);
+  const int width = right + kPictureGap + Image1->width() + kPictureRightMargin;
+  const int gridRows = StringGrid1->horizontalHeader()->sizeHint().height() +
+                       kMinimumGridRows * kRowHeight + 2 * StringGrid1->frameWidth();
+  const int height = StringGrid1->y() + gridRows + kMargin;
+  setMinimumSize(width, height);
+}
+
 void TMainForm::LayoutToWindow() {
   const int w = width();
   const int h = height();
@@ -657,7 +707,7 @@ void TMainForm::LayoutToWindow() {
   if (Memo1->isVisible())
     Memo1->setGeometry(Memo1->x(), h - Memo1->height() - kMargin, w - Memo1->x() - kMargin,
                        Memo1->height());
-  Image1->move(w - Image1->width() - 14, Image1->y());
+  Image1->move(w - Image1->width() - kPictureRightMargin, Image1->y());
   const int gridTop = StringGrid1->y();
   StringGrid1->setGeometry(StringGrid1->x(), gridTop, w - StringGrid1->x() - kMargin,
                            h - gridTop - logHeight - kMargin);
@@ -667,7 +717,10 @@ void TMainForm::LayoutToWindow() {
                      StringGrid1->verticalScrollBar()->sizeHint().width();
   std::vector<int> widths;
   for (int c = 0; c < kGridColumns; ++c) widths.push_back(StringGrid1->columnWidth(c));
-  widths = ResizedColumnWidths(m_ColRatios, widths, usable, 0);
+  // The Port column's share of a window of the design's size is narrower than a port number.
+  std::vector<int> minimums(kGridColumns, 0);
+  minimums[kColPort] = StringGrid1->ColumnWidthFor(QStringLiteral("65535"));
+  widths = ResizedColumnWidths(m_ColRatios, widths, usable, 0, minimums);
   for (int c = 0; c < kGridColumns; ++c) StringGrid1->setColumnWidth(c, widths[c]);
 }
 
@@ -677,7 +730,15 @@ int TMainForm::LanguageBoxIndex() const { return ComboBox4->currentIndex(); }
 std::string TMainForm::DelayButtonCaption() const { return S(Button3->text()); }
 void TMainForm::SetDelayButtonCaption(const std::string& caption) { Button3->setText(Q(caption)); }
 void TMainForm::ApplyLanguageToWindow(const std::string& language) {
+  // The table rebuilds the relay box's list and puts its placeholder back in the box; an
+  // address the user typed stays its text, so that a search and the settings file use it.
+  const QString relay = ComboBox1->currentText();
+  const int chosen = ChosenIndex(ComboBox1);
+  const bool typed = chosen < 0 || ComboBox1->itemData(chosen) == kTypedRelayEntry;
   ApplyLanguage(language, this);
+  if (typed) ComboBox1->setEditText(relay);
+  UseQtTranslations(language);
+  KeepControlsReachable();
 }
 
 void TMainForm::SetGridHeader(const std::vector<std::string>& titles) {
@@ -688,6 +749,7 @@ void TMainForm::SetGridHeader(const std::vector<std::string>& titles) {
       item->setText(Q(titles[static_cast<std::size_t>(c)]));
   }
   StringGrid1->PaintHeader();
+  KeepControlsReachable();  // the header's height follows its texts' font
 }
 
 void TMainForm::SetProjectFilterText(const std::string& text) { Proj->setEditText(Q(text)); }

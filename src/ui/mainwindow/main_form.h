@@ -160,6 +160,7 @@ class TMainForm : public QWidget, public MainWindowLanguageView {
   void GridMouseUp(QMouseEvent* event, int col, int row);
   void GridMouseMove(QMouseEvent* event, int col, int row);
   void GridWheel(bool down);
+  void ShowSingleRowMove();
   void GridSelectCell(int col, int row);
   void GridContextMenu(const QPoint& pos);
   void LanChangeFromBox();
@@ -178,6 +179,7 @@ class TMainForm : public QWidget, public MainWindowLanguageView {
   void MaintenanceEnded();
   void ShowGridCell(int col, int row);
   void LayoutToWindow();
+  void KeepControlsReachable();
   void AppendLog(const QString& text);
 
   QtDispatcher dispatcher_;
