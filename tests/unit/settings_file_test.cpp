@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "protocol/diag_log.h"
 #include "settings/remembered_credentials.h"
@@ -391,6 +396,116 @@ TEST(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
 
   EXPECT_EQ(file.SetCfg(changed), 0);
   EXPECT_NE(ReadFile(file.SettingPath()).find("ID operator\n"), std::string::npos);
+}
+
+// Runs `work` on a thread that cannot override file permissions, as any user but root runs
+// it: capabilities belong to a thread, so the rest of the test process keeps them.
+void WithoutPermissionOverride(const std::function<void()>& work) {
+  std::thread([&work] {
+    if (::geteuid() == 0) {
+      __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+      __user_cap_data_struct data[2] = {};
+      ::syscall(SYS_capget, &header, data);
+      data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+      ::syscall(SYS_capset, &header, data);
+    }
+    work();
+  }).join();
+}
+
+bool Logged(const std::string& part) {
+  const std::vector<std::string> lines = DiagLog::Recent();
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+TEST(SettingsFile, AFileThatCannotBeReadIsNeverReplaced) {
+  const char kRemembered[] = "ID operator\nPW c2VjcmV0\nRememberMe Available\nMultiLan 2\n";
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"no permission", [&](const fs::path& p) {
+         WriteFile(p, kRemembered);
+         ::chmod(p.c_str(), 0);
+       }},
+      {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder appdata;
+    const fs::path folder = appdata.path() / "Scanvale";
+    const fs::path path = folder / "setting.xml";
+    fs::create_directory(folder);
+    c.make(path);
+    const fs::file_type type = fs::symlink_status(path).type();
+    DiagLog::ClearRecent();
+
+    WithoutPermissionOverride([&] {
+      CSettingsFile file;
+      tSettingsState state;
+      auto start = std::async(std::launch::async, [&] {
+        return file.InitCfgIn(folder.string(), "setting.xml", state);
+      });
+      if (start.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A writer lets a start that waits on the FIFO go on, so the test can end.
+        ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+        ADD_FAILURE() << "the start waits on the file";
+      }
+      const tInitCfgResult result = start.get();
+      EXPECT_FALSE(result.firstRun);
+      EXPECT_EQ(state, AfterStart(tSettingsState{}));
+
+      tSettingsState closing;
+      closing.language = 1;
+      EXPECT_EQ(file.SetCfg(closing), -1);
+    });
+
+    EXPECT_EQ(fs::symlink_status(path).type(), type);
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(ReadFile(path), kRemembered);
+    }
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"setting.xml"});
+    EXPECT_TRUE(Logged("cannot read")) << "start";
+    EXPECT_TRUE(Logged("not replaced")) << "close";
+  }
+}
+
+TEST(SettingsFile, TheWordNullSurvivesAsAnIDAndAsAPasswordsBase64) {
+  TempFolder appdata;
+  const std::string folder = (appdata.path() / "Scanvale").string();
+  CSettingsFile file;
+  tSettingsState start;
+  file.InitCfgIn(folder, "setting.xml", start);
+
+  tSettingsState saved;
+  saved.rememberMe = true;
+  saved.rememberID = "NULL";
+  saved.rememberPW = "5B\xcb";  // Base64 "NULL"
+  saved.language = 1;
+  ASSERT_EQ(file.SetCfg(saved), 0);
+  // The eleven entries stay as a reader of the plain format knows them; what it does not
+  // know comes last, each an unknown key with a value that is no key either.
+  const std::string text = ReadFile(file.SettingPath());
+  EXPECT_EQ(text,
+            "SearchMethod Broadcast\nIpRelay NULL\nIpRelay NULL\nProtocol TCP\nProjectType ALL\n"
+            "UPnPSearch Disable\nCustomSort MODEL\nID NULL\nPW NULL\nRememberMe Available\n"
+            "MultiLan 1\nLiteralID NULL\nLiteralPW NULL\n");
+
+  tSettingsState loaded;
+  CSettingsFile().InitCfgIn(folder, "setting.xml", loaded);
+  EXPECT_EQ(loaded.rememberID, "NULL");
+  EXPECT_EQ(loaded.rememberPW, "5B\xcb");
+  EXPECT_TRUE(loaded.rememberMe);
+  EXPECT_EQ(loaded.language, 1);
+
+  // With the remember option off, nothing is remembered, whatever the texts.
+  saved.rememberMe = false;
+  tSettingsState off;
+  ReadSettingsText(FormatSettings(saved), off);
+  EXPECT_EQ(off.rememberID, "");
+  EXPECT_EQ(off.rememberPW, "");
 }
 
 TEST(SignInRules, PrefillAndAnswer) {

@@ -23,6 +23,9 @@ namespace {
 // The file is a few hundred bytes; anything beyond this is not ours to read.
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
 constexpr int kLanguageEntries = 3;
+constexpr std::string_view kNullWord = "NULL";
+constexpr std::string_view kLiteralIDKey = "LiteralID";
+constexpr std::string_view kLiteralPWKey = "LiteralPW";
 
 // Index = m_SortColumn. The Firmware column has no keyword among the seven the file has always
 // known; "FIRMWARE" keeps that choice too, and older readers skip it as an unknown word.
@@ -124,9 +127,17 @@ void SyncFolder(const std::string& folder) {
 
 enum class ReadOutcome { kRead, kMissing, kFailed };
 
+// Only a regular file is read. The open does not block, so a FIFO or a device put in the
+// file's place cannot hold the start; it counts as a file that cannot be read.
 ReadOutcome ReadSmallFile(const std::string& path, std::string& contents) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kFailed;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return ReadOutcome::kFailed;
+  }
   contents.clear();
   char buffer[4096];
   bool failed = false;
@@ -159,6 +170,13 @@ std::string FormatSettings(const tSettingsState& state) {
                              ? Base64Encode(state.rememberPW) : "NULL");
   AppendEntry(out, "RememberMe", state.rememberMe ? "Available" : "Disable");
   AppendEntry(out, "MultiLan", std::to_string(state.language));
+  // "NULL" in the two entries above means "nothing remembered", so an ID or a password's
+  // Base64 that is that very word is said once more under keys that older readers skip
+  // (with "NULL", no key of theirs, as the value), after the entries they know.
+  if (state.rememberMe && state.rememberID == kNullWord)
+    AppendEntry(out, kLiteralIDKey, kNullWord);
+  if (state.rememberMe && !state.rememberPW.empty() && Base64Encode(state.rememberPW) == kNullWord)
+    AppendEntry(out, kLiteralPWKey, kNullWord);
   return out;
 }
 
@@ -203,6 +221,12 @@ tSettingsReadEffects ReadSettingsText(std::string_view text, tSettingsState& sta
     } else if (key == "PW") {
       if (!nextValue(value)) break;
       state.rememberPW = value == "NULL" ? std::string() : DecodePassword(value);
+    } else if (key == kLiteralIDKey) {
+      if (!nextValue(value)) break;
+      state.rememberID = std::string(value);
+    } else if (key == kLiteralPWKey) {
+      if (!nextValue(value)) break;
+      state.rememberPW = DecodePassword(value);
     } else if (key == "RememberMe") {
       if (!nextValue(value)) break;
       state.rememberMe = value == "Available";
@@ -284,6 +308,7 @@ tInitCfgResult CSettingsFile::InitCfgIn(const std::string& folder, const std::st
     outcome = ReadSmallFile(m_SettingPath, contents);
   }
 
+  m_Unreadable = outcome == ReadOutcome::kFailed && !m_SettingPath.empty();
   if (outcome == ReadOutcome::kRead) {
     result.effects = ReadSettingsText(contents, state, customizedText);
   } else if (outcome == ReadOutcome::kMissing) {
@@ -294,8 +319,10 @@ tInitCfgResult CSettingsFile::InitCfgIn(const std::string& folder, const std::st
     state.rememberMe = false;
     SetCfg(state);
   } else {
-    // Unreadable: start from the window's values and leave the file to the next close.
-    DiagLog::Printf("InitCfg: cannot read %s\n", m_SettingPath.c_str());
+    // Unreadable: start from the window's values. The file may hold what the user remembered
+    // (or not be a file at all), so it is never replaced during this run.
+    DiagLog::Printf("InitCfg: cannot read %s (%s); it will not be replaced\n",
+                    m_SettingPath.c_str(), std::strerror(errno));
   }
 
   state.projectText = "ALL";
@@ -307,6 +334,10 @@ tInitCfgResult CSettingsFile::InitCfgIn(const std::string& folder, const std::st
 
 int CSettingsFile::SetCfg(const tSettingsState& state) const {
   if (m_SettingPath.empty()) return -1;
+  if (m_Unreadable) {
+    DiagLog::Printf("SetCfg: %s could not be read at start; not replaced\n", m_SettingPath.c_str());
+    return -1;
+  }
   if (ReplaceFileAtomically(m_SettingPath, FormatSettings(state)) != 0) {
     DiagLog::Printf("SetCfg: cannot write %s (%s)\n", m_SettingPath.c_str(), std::strerror(errno));
     return -1;

@@ -27,7 +27,9 @@ struct tSettingsState {
 
 // The eleven entries in their order, each line ended by "\n". A value that is not one word
 // (empty, or holding white space) is written as "NULL", because the reader pairs keys and
-// values by counting words and one missing word would shift every later entry.
+// values by counting words and one missing word would shift every later entry. A remembered
+// ID "NULL", or a password whose Base64 is "NULL", adds "LiteralID NULL" or "LiteralPW NULL"
+// after them, so that it is not read back as nothing remembered.
 std::string FormatSettings(const tSettingsState& state);
 
 // What reading did besides changing the state.
@@ -64,7 +66,9 @@ class CSettingsFile {
  public:
   // Builds m_SettingPath from SettingsFolder() and `fileName`. When the folder or the file is
   // missing, creates them (first run) from `state` as the window starts with; else reads the
-  // file into `state`. Either way ends with the start values that no file overrides.
+  // file into `state`. Either way ends with the start values that no file overrides. A file
+  // that is there but cannot be read (no permission, not a regular file) leaves `state` as
+  // it is, and SetCfg will not replace it.
   tInitCfgResult InitCfg(const std::string& fileName, tSettingsState& state,
                          std::string_view customizedText = "<Customized>");
   // The same below an explicit folder (with or without a trailing "/").
@@ -73,13 +77,15 @@ class CSettingsFile {
                            std::string_view customizedText = "<Customized>");
 
   // Writes the eleven entries to m_SettingPath, replacing the old file atomically. The state
-  // is not changed. Returns 0 or -1 (callers may ignore it; a failure is logged).
+  // is not changed. Returns 0 or -1 (callers may ignore it; a failure is logged). Writes
+  // nothing when InitCfg found the file unreadable.
   int SetCfg(const tSettingsState& state) const;
 
   const std::string& SettingPath() const { return m_SettingPath; }
 
  private:
   std::string m_SettingPath;
+  bool m_Unreadable = false;  // there was a file and it could not be read
 };
 
 }  // namespace scanvale
