@@ -140,7 +140,8 @@ TEST(ColumnRatios, StartWidthsAndResize) {
 TEST(CellPaint, RulesInOrder) {
   DeviceGrid grid;
   grid.SetRowCount(4);
-  for (int r = 0; r < 4; ++r) grid.SetCell(1, r, "r" + std::to_string(r));
+  // Appending, not "r" + text: GCC 12 at -O3 takes that insert for an overlapping copy.
+  for (int r = 0; r < 4; ++r) grid.SetCell(1, r, std::string("r").append(std::to_string(r)));
   GridSelection s;
   const int sortColumn = 1;
   auto look = [&](int col, int row) { return DecideCellPaint(s, sortColumn, grid, col, row); };

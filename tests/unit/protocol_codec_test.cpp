@@ -141,7 +141,8 @@ TEST(MakeControlPkg, DigestOfEmptyCredentials) {
   tComUnitInfo r = MakeRecord({{Field::idpw, ":"}});
   EXPECT_TRUE(ControlPkgText(kFlagSetNetwork, &r).ends_with(",853ae90f0351324bd73ea615e6487517"));
   r = MakeRecord({});
-  EXPECT_TRUE(ControlPkgText(kFlagSetNetwork, &r).ends_with("," + Md5Hex("")));
+  // Appending, not "," + text: GCC 12 at -O3 takes that insert for an overlapping copy.
+  EXPECT_TRUE(ControlPkgText(kFlagSetNetwork, &r).ends_with(std::string(",").append(Md5Hex(""))));
 }
 
 TEST(MakeControlPkg, RefusalsLogTheirLine) {
