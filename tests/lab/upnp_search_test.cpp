@@ -1,17 +1,21 @@
 // The UPnP search against simulated root devices on all three lab segments: the AXIS and
-// Vivotek roots are kept with all nineteen texts, the others dropped, broken and huge
-// description documents neither stop nor stall the search, and the rows reach the grid.
+// Vivotek roots are kept with all nineteen texts, the others dropped, broken and large
+// description documents neither stop nor stall the search, and the rows reach the grid; a
+// description over its bound, or one that never ends, drops its device and nothing else.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <array>
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "discovery/upnp_description_fetch.h"
 #include "discovery/upnp_engine.h"
+#include "protocol/diag_log.h"
 #include "support/devsim.h"
 #include "support/lab_guard.h"
 
@@ -59,7 +63,7 @@ std::string Site() {
      "description_raw": "<root><device><manufacturer>AXIS</manufact"},
     {"ip": "198.18.2.56", "link": 1, "port": 49158, "udn": "uuid:axis-huge",
      "friendly_name": "huge", "manufacturer": "AXIS", "model_name": "H",
-     "model_description": ")json" + longDescription + R"json(", "pad_bytes": 3000000,
+     "model_description": ")json" + longDescription + R"json(", "pad_bytes": 250000,
      "presentation_url": "http://198.18.2.56:81/"},
     {"ip": "198.18.1.57", "link": 0, "port": 49159, "udn": "uuid:silent",
      "friendly_name": "silent", "manufacturer": "AXIS", "model_name": "S", "silent": true,
@@ -192,6 +196,51 @@ TEST(UpnpSearchLab, AnEmptySiteEndsWithinTheWindowAndAddsNothing) {
   std::set<int> links;
   for (const auto& r : searches) links.insert(r.link);
   EXPECT_EQ(links, (std::set<int>{0, 1, 2}));
+}
+
+bool Logged(const std::string& first, const std::string& second) {
+  for (const std::string& line : DiagLog::Recent())
+    if (line.find(first) != std::string::npos && line.find(second) != std::string::npos)
+      return true;
+  return false;
+}
+
+TEST(UpnpSearchLab, DescriptionsOverTheBoundDropTheirDeviceAndNothingElse) {
+  SCANVALE_REQUIRE_LAB();
+  const std::string justOver = std::to_string(kUpnpDescriptionMaxBytes);
+  DevSim sim(R"json({"upnp_devices": [
+    {"ip": "198.18.1.70", "link": 0, "port": 49170, "udn": "uuid:axis-fine", "manufacturer": "AXIS",
+     "model_description": "fine", "presentation_url": "http://198.18.1.70/"},
+    {"ip": "198.18.1.71", "link": 0, "port": 49171, "udn": "uuid:axis-endless",
+     "manufacturer": "AXIS", "description_endless": true},
+    {"ip": "198.18.2.72", "link": 1, "port": 49172, "udn": "uuid:axis-over", "manufacturer": "AXIS",
+     "model_description": "over", "presentation_url": "http://198.18.2.72/",
+     "pad_bytes": )json" + justOver + R"json(},
+    {"ip": "198.18.3.73", "link": 2, "port": 49173, "udn": "uuid:vivotek-fine",
+     "manufacturer": "Vivotek", "friendly_name": "FD9 (x)", "presentation_url": "http://198.18.3.73/"}
+  ]})json");
+  ASSERT_TRUE(sim.running());
+  DiagLog::ClearRecent();
+
+  std::atomic<bool> stop{false};
+  UpnpSearchOptions options;
+  options.window = 3000ms;
+  std::vector<DeviceInformationContainer> devices;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(FindUpnpRootDevices(options, stop, devices), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
+
+  const auto found = ByUdn(devices);
+  std::vector<std::string> udns;
+  for (const auto& [udn, _] : found) udns.push_back(udn);
+  EXPECT_EQ(udns, (std::vector<std::string>{"uuid:axis-fine", "uuid:vivotek-fine"}));
+  if (found.count("uuid:axis-fine")) {
+    EXPECT_EQ(found.at("uuid:axis-fine")[kUpnpDescription], "fine");
+    EXPECT_EQ(found.at("uuid:axis-fine")[kUpnpPresentationURL], "http://198.18.1.70/");
+  }
+  const std::string bound = "larger than " + std::to_string(kUpnpDescriptionMaxBytes) + " bytes";
+  EXPECT_TRUE(Logged("uuid:axis-endless at http://198.18.1.71:49171/description.xml dropped", bound));
+  EXPECT_TRUE(Logged("uuid:axis-over at http://198.18.2.72:49172/description.xml dropped", bound));
 }
 
 }  // namespace

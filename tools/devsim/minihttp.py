@@ -5,7 +5,9 @@ host's device page and the UPnP devices' description documents.
     handler(request) -> Response   request has .method .path .headers .raw .peer
 
 A response is sent and the connection closed; `hang=True` sends the head and the first part of
-the body and then neither sends more nor closes (the client's own limit must end it).
+the body and then neither sends more nor closes (the client's own limit must end it). A
+`body_source` without a `length` is a body without end: no Content-Length, bytes for as long as
+the client reads them.
 """
 
 import errno
@@ -40,7 +42,8 @@ class Response:
         self.content_type = content_type
         self.headers = headers or []
         self.hang = hang
-        # A body too big to hold: body_source(offset, n) gives the bytes, `length` their count.
+        # A body too big to hold: body_source(offset, n) gives the bytes, `length` their count
+        # (None: it never ends).
         self.length = length
         self.body_source = body_source
 
@@ -51,11 +54,15 @@ class Response:
         if self.hang and self.length is None:
             length = len(self.body) + 1000000  # promises more than it will ever send
         lines = ["HTTP/1.1 %d %s" % (self.status, reasons.get(self.status, "Status")),
-                 "Content-Type: %s" % self.content_type,
-                 "Content-Length: %d" % length,
-                 "Connection: close"]
+                 "Content-Type: %s" % self.content_type]
+        if not self.endless():
+            lines.append("Content-Length: %d" % length)
+        lines.append("Connection: close")
         lines += ["%s: %s" % kv for kv in self.headers]
         return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
+
+    def endless(self):
+        return self.body_source is not None and self.length is None
 
 
 class Connection:
@@ -111,7 +118,7 @@ class Connection:
 
     def refill(self):
         response, offset = self.source
-        remaining = response.length - offset
+        remaining = CHUNK if response.endless() else response.length - offset
         if remaining <= 0:
             self.source = None
             return

@@ -11,6 +11,8 @@ Site entries under "upnp_devices", each one root device:
    "children": [{... the same device fields, nested as deep as wanted ...}],
    "description_raw": "...",  served instead of a built document (a malformed one, say)
    "pad_bytes": 0,            a comment of this many bytes inside the document (a huge one)
+   "description_endless": false,  a document that never ends: its head, then a comment
+                              streamed for as long as the client reads, with no Content-Length
    "delay_ms": 10,            before the SSDP answer
    "silent": false}           never answers a search
 
@@ -146,6 +148,8 @@ class UpnpDevice:
     def handle(self, request):
         path = request.path.split("?", 1)[0]
         if path == DESCRIPTION_PATH:
+            if self.conf.get("description_endless"):
+                return self.endless_description()
             if "description_raw" in self.conf:
                 return minihttp.Response(200, self.conf["description_raw"], "text/xml")
             return minihttp.Response(200, description_document(self.conf),
@@ -155,6 +159,19 @@ class UpnpDevice:
         if path.startswith("/service") and path.endswith(".xml"):
             return minihttp.Response(200, SCPD, "text/xml")
         return minihttp.Response(404, "not found\n", "text/plain")
+
+
+    def endless_description(self):
+        head = ('<?xml version="1.0"?>\n<root xmlns="urn:schemas-upnp-org:device-1-0">\n'
+                "  <!--").encode()
+
+        def source(offset, n):
+            if offset >= len(head):
+                return b"p" * n
+            return (head[offset:] + b"p" * n)[:n]
+
+        return minihttp.Response(200, content_type='text/xml; charset="utf-8"',
+                                 body_source=source)
 
 
 def parse_search(data):

@@ -1,10 +1,10 @@
 #include <curl/curl.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "discovery/relay_page.h"
 #include "protocol/diag_log.h"
+#include "support/curl_global.h"
 
 namespace scanvale {
 
@@ -50,11 +50,6 @@ std::string EscapeForUrl(std::string_view text) {
     }
   }
   return out;
-}
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace

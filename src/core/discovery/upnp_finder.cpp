@@ -8,12 +8,18 @@
 
 #include <libgssdp/gssdp.h>
 #include <libgupnp/gupnp.h>
-#include <libsoup/soup.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "discovery/upnp_description_fetch.h"
 #include "discovery/upnp_engine.h"
 #include "protocol/diag_log.h"
 
@@ -46,48 +52,98 @@ std::vector<UpnpLocalAddress> SearchAddresses(const std::vector<std::string>& on
   return out;
 }
 
-// A root device as it is seen: one UDN, reached through one or more contexts.
+using Clock = std::chrono::steady_clock;
+
+// More root devices than any site has; announcements beyond it are ignored, so a flood of
+// made-up devices cannot queue documents without end.
+constexpr std::size_t kMaxSeenDevices = 1024;
+// How often the description transfers are moved on from the search's own main loop.
+constexpr guint kPumpInterval = 10;
+
+// A root device as it is seen: one UDN, heard through one or more control points.
 struct SeenDevice {
+  enum class State { kLoading, kRead, kDropped };
   std::string udn;
-  std::vector<GUPnPDeviceProxy*> proxies;  // each holds a reference
+  std::string location;
+  GUPnPContext* context = nullptr;              // where it was first heard
+  std::vector<GSSDPResourceBrowser*> browsers;  // the control points that see it now
+  State state = State::kLoading;
+  DeviceInformationContainer info;  // once read
 };
 
 struct Search {
   GMainLoop* loop = nullptr;
   const std::atomic<bool>* stop = nullptr;
+  Clock::time_point end;  // of the search window: no document is waited for beyond it
+  UpnpDescriptionFetch descriptions;
   std::vector<SeenDevice> seen;  // in order of first arrival
+  bool tooMany = false;
 };
 
-SeenDevice* FindSeen(Search& search, const char* udn) {
+SeenDevice* FindSeen(Search& search, std::string_view udn) {
   for (auto& device : search.seen)
     if (device.udn == udn) return &device;
   return nullptr;
 }
 
-void OnProxyAvailable(GUPnPControlPoint*, GUPnPDeviceProxy* proxy, gpointer user) {
-  auto& search = *static_cast<Search*>(user);
-  const char* udn = gupnp_device_info_get_udn(GUPNP_DEVICE_INFO(proxy));
-  if (!udn) return;
-  SeenDevice* device = FindSeen(search, udn);
-  if (!device) {
-    search.seen.push_back({udn, {}});
-    device = &search.seen.back();
+// Device texts reach the log with their control characters made visible.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const unsigned char c : text.substr(0, 256)) {
+    if (c >= 0x20 && c != 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    }
   }
-  device->proxies.push_back(GUPNP_DEVICE_PROXY(g_object_ref(proxy)));
+  return out;
+}
+
+void LogDropped(const SeenDevice& device, std::string_view why) {
+  DiagLog::Printf("UPnP: %s at %s dropped: %.*s\n", Printable(device.udn).c_str(),
+                  Printable(device.location).c_str(), static_cast<int>(why.size()), why.data());
+}
+
+// "uuid:...::upnp:rootdevice" names the device "uuid:...".
+std::string_view UdnOfUsn(std::string_view usn) { return usn.substr(0, usn.find("::")); }
+
+void OnResourceAvailable(GSSDPResourceBrowser* browser, const char* usn, GList* locations,
+                         gpointer user) {
+  auto& search = *static_cast<Search*>(user);
+  const std::string_view udn = usn ? UdnOfUsn(usn) : std::string_view();
+  if (udn.empty()) return;
+  if (SeenDevice* device = FindSeen(search, udn)) {
+    if (std::find(device->browsers.begin(), device->browsers.end(), browser) ==
+        device->browsers.end())
+      device->browsers.push_back(browser);
+    return;
+  }
+  const char* location = locations ? static_cast<const char*>(locations->data) : nullptr;
+  if (!location || !*location) return;
+  if (search.seen.size() >= kMaxSeenDevices) {
+    if (!search.tooMany) DiagLog::Printf("UPnP: more than %zu root devices, the rest ignored\n",
+                                         kMaxSeenDevices);
+    search.tooMany = true;
+    return;
+  }
+  SeenDevice device;
+  device.udn = std::string(udn);
+  device.location = location;
+  device.context = GUPNP_CONTEXT(gssdp_resource_browser_get_client(browser));
+  device.browsers.push_back(browser);
+  search.descriptions.Start(device.udn, device.location, search.end);
+  search.seen.push_back(std::move(device));
 }
 
 // A device that has just started may announce itself, leave and come back.
-void OnProxyUnavailable(GUPnPControlPoint*, GUPnPDeviceProxy* proxy, gpointer user) {
+void OnResourceUnavailable(GSSDPResourceBrowser* browser, const char* usn, gpointer user) {
   auto& search = *static_cast<Search*>(user);
-  const char* udn = gupnp_device_info_get_udn(GUPNP_DEVICE_INFO(proxy));
-  if (!udn) return;
-  SeenDevice* device = FindSeen(search, udn);
+  SeenDevice* device = usn ? FindSeen(search, UdnOfUsn(usn)) : nullptr;
   if (!device) return;
-  auto& proxies = device->proxies;
-  auto it = std::find(proxies.begin(), proxies.end(), proxy);
-  if (it == proxies.end()) return;
-  g_object_unref(*it);
-  proxies.erase(it);
+  auto& browsers = device->browsers;
+  browsers.erase(std::remove(browsers.begin(), browsers.end(), browser), browsers.end());
 }
 
 gboolean QuitSearch(gpointer user) {
@@ -145,11 +201,86 @@ DeviceInformationContainer ReadDevice(GUPnPDeviceInfo* info) {
   return d;
 }
 
+// Elements are found by their local name, whatever namespace the document declares.
+xmlNode* ChildElement(xmlNode* parent, const char* name) {
+  for (xmlNode* child = parent ? parent->children : nullptr; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST name) == 0)
+      return child;
+  return nullptr;
+}
+
+std::string ChildText(xmlNode* parent, const char* name) {
+  xmlNode* element = ChildElement(parent, name);
+  xmlChar* content = element ? xmlNodeGetContent(element) : nullptr;
+  std::string text = content ? reinterpret_cast<const char*>(content) : "";
+  xmlFree(content);
+  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!text.empty() && blank(text.back())) text.pop_back();
+  text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
+  return text;
+}
+
+// Reads the root device of a fetched document through GUPnP's own property getters. An
+// empty answer when the document is read; else why the device is dropped.
+std::string ReadDescription(SeenDevice& device, const std::string& document) {
+  xmlDoc* xml = xmlReadMemory(document.data(), static_cast<int>(document.size()),
+                              device.location.c_str(), nullptr,
+                              XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOERROR |
+                                  XML_PARSE_NOWARNING);
+  if (!xml) return "the description is not XML";
+  GUPnPXMLDoc* doc = gupnp_xml_doc_new(xml);  // owns xml from here
+  xmlNode* root = xmlDocGetRootElement(xml);
+  xmlNode* element = root && xmlStrcmp(root->name, BAD_CAST "root") == 0
+                         ? ChildElement(root, "device") : nullptr;
+  std::string why;
+  GUri* base = nullptr;
+  if (!element) {
+    why = "the description has no root device";
+  } else if (ChildText(element, "UDN") != device.udn) {
+    why = "the description names another device";
+  } else {
+    std::string urlBase = ChildText(root, "URLBase");
+    if (urlBase.empty()) urlBase = device.location;
+    base = g_uri_parse(urlBase.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!base) why = "the description's base address is not a URL";
+  }
+  if (base) {
+    const std::string type = ChildText(element, "deviceType");
+    GObject* proxy = static_cast<GObject*>(g_object_new(
+        GUPNP_TYPE_DEVICE_PROXY, "resource-factory", gupnp_resource_factory_get_default(),
+        "context", device.context, "location", device.location.c_str(), "udn",
+        device.udn.c_str(), "device-type", type.c_str(), "url-base", base, "document", doc,
+        "element", element, nullptr));
+    device.info = ReadDevice(GUPNP_DEVICE_INFO(proxy));
+    g_object_unref(proxy);
+    g_uri_unref(base);
+  }
+  g_object_unref(doc);
+  return why;
+}
+
+// Takes in the documents that have come: a device is read at once, so what it costs from then
+// on is its nineteen texts, not its document.
+gboolean PumpDescriptions(gpointer user) {
+  auto& search = *static_cast<Search*>(user);
+  for (UpnpDescription& fetched : search.descriptions.Poll()) {
+    SeenDevice* device = FindSeen(search, fetched.key);
+    if (!device) continue;
+    const std::string why = fetched.ok ? ReadDescription(*device, fetched.document)
+                                       : "description " + fetched.error;
+    device->state = why.empty() ? SeenDevice::State::kRead : SeenDevice::State::kDropped;
+    if (!why.empty()) LogDropped(*device, why);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 struct ControlPoint {
   GUPnPContext* context = nullptr;
-  GUPnPControlPoint* point = nullptr;
+  GSSDPResourceBrowser* browser = nullptr;
 };
 
+// GUPnP's control point would fetch every description itself, whatever its size; so only
+// the SSDP side is GUPnP's here, and the documents are fetched with a bound of our own.
 bool OpenControlPoint(const UpnpLocalAddress& local, Search& search, ControlPoint& cp) {
   GError* error = nullptr;
   GInetAddress* address = g_inet_address_new_from_string(local.address.c_str());
@@ -162,30 +293,27 @@ bool OpenControlPoint(const UpnpLocalAddress& local, Search& search, ControlPoin
     if (error) g_error_free(error);
     return false;
   }
-  // Description documents come from the local network: a proxy from the environment must not
-  // take the requests elsewhere (and its resolver would run on GLib's worker threads).
-  soup_session_set_proxy_resolver(gupnp_context_get_session(cp.context), nullptr);
-  cp.point = gupnp_control_point_new(cp.context, "upnp:rootdevice");
+  cp.browser = gssdp_resource_browser_new(GSSDP_CLIENT(cp.context), "upnp:rootdevice");
   // Devices answer within MX seconds; one keeps the search short.
-  gssdp_resource_browser_set_mx(GSSDP_RESOURCE_BROWSER(cp.point), 1);
-  g_signal_connect(cp.point, "device-proxy-available", G_CALLBACK(OnProxyAvailable), &search);
-  g_signal_connect(cp.point, "device-proxy-unavailable", G_CALLBACK(OnProxyUnavailable),
+  gssdp_resource_browser_set_mx(cp.browser, 1);
+  g_signal_connect(cp.browser, "resource-available", G_CALLBACK(OnResourceAvailable), &search);
+  g_signal_connect(cp.browser, "resource-unavailable", G_CALLBACK(OnResourceUnavailable),
                    &search);
-  gssdp_resource_browser_set_active(GSSDP_RESOURCE_BROWSER(cp.point), TRUE);
+  gssdp_resource_browser_set_active(cp.browser, TRUE);
   return true;
 }
 
 void CloseControlPoint(ControlPoint& cp, Search& search) {
-  if (cp.point) {
-    g_signal_handlers_disconnect_by_data(cp.point, &search);
-    gssdp_resource_browser_set_active(GSSDP_RESOURCE_BROWSER(cp.point), FALSE);
-    g_object_unref(cp.point);
+  if (cp.browser) {
+    g_signal_handlers_disconnect_by_data(cp.browser, &search);
+    gssdp_resource_browser_set_active(cp.browser, FALSE);
+    g_object_unref(cp.browser);
   }
   if (cp.context) g_object_unref(cp.context);
   cp = {};
 }
 
-// Lets cancelled downloads and disposed sources finish their callbacks, boundedly.
+// Lets disposed sources and sockets finish their callbacks, boundedly.
 void Drain(GMainContext* context) {
   for (int i = 0; i < 1000 && g_main_context_pending(context); ++i)
     g_main_context_iteration(context, FALSE);
@@ -209,6 +337,7 @@ int FindUpnpRootDevices(const UpnpSearchOptions& options, const std::atomic<bool
   Search search;
   search.loop = g_main_loop_new(context, FALSE);
   search.stop = &stop;
+  search.end = Clock::now() + options.window;
 
   std::vector<ControlPoint> points;
   for (const auto& local : addresses) {
@@ -223,19 +352,23 @@ int FindUpnpRootDevices(const UpnpSearchOptions& options, const std::atomic<bool
     GSource* poll = g_timeout_source_new(100);
     g_source_set_callback(poll, CheckStop, &search, nullptr);
     g_source_attach(poll, context);
+    GSource* pump = g_timeout_source_new(kPumpInterval);
+    g_source_set_callback(pump, PumpDescriptions, &search, nullptr);
+    g_source_attach(pump, context);
     if (!stop.load()) g_main_loop_run(search.loop);
-    g_source_destroy(window);
-    g_source_unref(window);
-    g_source_destroy(poll);
-    g_source_unref(poll);
+    PumpDescriptions(&search);
+    for (GSource* source : {window, poll, pump}) {
+      g_source_destroy(source);
+      g_source_unref(source);
+    }
   }
 
   for (auto& device : search.seen) {
-    if (device.proxies.empty()) continue;
-    devices.push_back(ReadDevice(GUPNP_DEVICE_INFO(device.proxies.front())));
+    if (device.browsers.empty()) continue;  // it left again
+    if (device.state == SeenDevice::State::kLoading)
+      LogDropped(device, "its description did not come within the search window");
+    if (device.state == SeenDevice::State::kRead) devices.push_back(std::move(device.info));
   }
-  for (auto& device : search.seen)
-    for (GUPnPDeviceProxy* proxy : device.proxies) g_object_unref(proxy);
   search.seen.clear();
   for (auto& cp : points) CloseControlPoint(cp, search);
   Drain(context);
