@@ -171,6 +171,35 @@ TEST_F(MaintenanceExchange, UploadBodyIsStreamedInChunksAndArrivesWhole) {
   EXPECT_EQ(steps, std::vector<int>{20});  // the last chunk adds 60, shared by three devices
 }
 
+TEST_F(MaintenanceExchange, AnUploadWhoseFileShrinksFailsWithoutItsTail) {
+  char path[] = "/tmp/scanvale_fw_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(path, std::ios::binary) << std::string(300000, 's');
+  SegmentedBody body;
+  body.AddBytes("--B\r\n");
+  ASSERT_EQ(body.AddFile(path), 0);
+  body.AddBytes("\r\n--B--\r\n");
+  ASSERT_EQ(truncate(path, 1000), 0);  // after its size went into Content-Length
+  const std::string request = "POST /cgi-bin/admin/firmwareupgrade.cgi?filename=fw.bin HTTP/1.1\r\n"
+                              "Host: 198.18.1.20\r\nContent-Length: " +
+                              std::to_string(body.Size()) + "\r\n\r\n";
+  std::vector<int> steps;
+  tUploadProgress progress{false, 1, [&steps](int step) { steps.push_back(step); }};
+  tLinkContext link;
+  link.m_Command = "POST";
+  DiagLog::ClearRecent();
+  EXPECT_EQ(CreateUploadLink(link, "198.18.1.20", "80", request, &body, progress), 0);
+  std::remove(path);
+  EXPECT_TRUE(steps.empty());
+  const std::vector<std::string> lines = DiagLog::Recent();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "BODY READ ERROR"), lines.end());
+  const auto cam = ReceivedBy("198.18.1.20:80");
+  ASSERT_FALSE(cam.empty());
+  EXPECT_EQ(cam.back(), request + "--B\r\n" + std::string(1000, 's'));
+}
+
 TEST_F(MaintenanceExchange, BasicCredentialsTheDeviceRefuses) {
   tLinkContext link;
   const std::string request = MakeRequestSetA(MakeGetLine("/cgi-bin/admin/restart.cgi"),

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -52,6 +53,40 @@ TEST(BodySource, SegmentsStreamInOrderWhateverThePieceSize) {
   }
   BytesBody bytes("abc");
   EXPECT_EQ(ReadAll(bytes, 2), "abc");
+}
+
+// A sender may leave a file's piece to the kernel: the body then says where it is, counts what
+// was sent of it, and goes on with the bytes after it, the same bytes Read would give.
+TEST(BodySource, AFilePieceCanBeSentByTheKernelAndCounted) {
+  TempFile file(std::string(5000, 'f'));
+  SegmentedBody body;
+  body.AddBytes("head");
+  ASSERT_EQ(body.AddFile(file.path()), 0);
+  body.AddBytes("tail");
+
+  std::uint64_t offset = 0, length = 0;
+  EXPECT_EQ(body.MemoryAhead(), 4u);
+  EXPECT_EQ(body.NextFileRange(offset, length), -1) << "the head comes first";
+  char head[4];
+  ASSERT_EQ(body.Read(head, sizeof head), 4);
+  EXPECT_EQ(body.MemoryAhead(), 0u);
+  const int fd = body.NextFileRange(offset, length);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(offset, 0u);
+  EXPECT_EQ(length, 5000u);
+
+  body.SkipFileBytes(3000);  // the kernel sent these
+  ASSERT_EQ(body.NextFileRange(offset, length), fd);
+  EXPECT_EQ(offset, 3000u);
+  EXPECT_EQ(length, 2000u);
+  // Read takes over where the kernel stopped.
+  EXPECT_EQ(ReadAll(body, 1500), std::string(2000, 'f') + "tail");
+  EXPECT_EQ(body.NextFileRange(offset, length), -1);
+  EXPECT_EQ(body.MemoryAhead(), 0u);
+
+  BytesBody bytes("abc");
+  EXPECT_EQ(bytes.MemoryAhead(), 3u);
+  EXPECT_EQ(bytes.NextFileRange(offset, length), -1);
 }
 
 TEST(BodySource, AFileThatCannotKeepItsSizeFails) {

@@ -1,8 +1,11 @@
 #include "maintenance/body_source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace scanvale {
@@ -15,13 +18,13 @@ long BytesBody::Read(char* out, std::size_t capacity) {
 }
 
 struct SegmentedBody::Segment {
-  std::string bytes;                // a text piece, or
-  std::FILE* file = nullptr;        // a file piece of `size` bytes
+  std::string bytes;  // a text piece, or
+  int fd = -1;        // a file piece of `size` bytes from its start
   std::uint64_t size = 0;
   std::uint64_t done = 0;
 
   ~Segment() {
-    if (file) std::fclose(file);
+    if (fd >= 0) ::close(fd);
   }
 };
 
@@ -37,15 +40,15 @@ void SegmentedBody::AddBytes(std::string bytes) {
 }
 
 int SegmentedBody::AddFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (!file) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat info{};
-  if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
     return -1;
   }
   auto segment = std::make_unique<Segment>();
-  segment->file = file;
+  segment->fd = fd;
   segment->size = static_cast<std::uint64_t>(info.st_size);
   size_ += segment->size;
   segments_.push_back(std::move(segment));
@@ -63,10 +66,12 @@ long SegmentedBody::Read(char* out, std::size_t capacity) {
       continue;
     }
     std::size_t got;
-    if (s.file) {
-      got = std::fread(out + filled, 1, want, s.file);
+    if (s.fd >= 0) {
+      const ssize_t n = ::pread(s.fd, out + filled, want, static_cast<off_t>(s.done));
+      if (n < 0 && errno == EINTR) continue;
       // The file shrank or broke under us: hand out what came, fail on the next call.
-      if (got == 0) return filled > 0 ? static_cast<long>(filled) : -1;
+      if (n <= 0) return filled > 0 ? static_cast<long>(filled) : -1;
+      got = static_cast<std::size_t>(n);
     } else {
       std::memcpy(out + filled, s.bytes.data() + s.done, want);
       got = want;
@@ -75,6 +80,34 @@ long SegmentedBody::Read(char* out, std::size_t capacity) {
     filled += got;
   }
   return static_cast<long>(filled);
+}
+
+std::size_t SegmentedBody::CurrentSegment() const {
+  std::size_t i = current_;
+  while (i < segments_.size() && segments_[i]->done == segments_[i]->size) ++i;
+  return i;
+}
+
+std::uint64_t SegmentedBody::MemoryAhead() const {
+  std::uint64_t ahead = 0;
+  for (std::size_t i = CurrentSegment(); i < segments_.size() && segments_[i]->fd < 0; ++i)
+    ahead += segments_[i]->size - segments_[i]->done;
+  return ahead;
+}
+
+int SegmentedBody::NextFileRange(std::uint64_t& offset, std::uint64_t& length) const {
+  const std::size_t i = CurrentSegment();
+  if (i >= segments_.size() || segments_[i]->fd < 0) return -1;
+  offset = segments_[i]->done;
+  length = segments_[i]->size - segments_[i]->done;
+  return segments_[i]->fd;
+}
+
+void SegmentedBody::SkipFileBytes(std::uint64_t count) {
+  current_ = CurrentSegment();
+  if (current_ >= segments_.size()) return;
+  Segment& s = *segments_[current_];
+  s.done += std::min(count, s.size - s.done);
 }
 
 }  // namespace scanvale

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -54,7 +55,10 @@ bool IsDeviceAddress(in_addr address) {
   return host != INADDR_ANY && host != INADDR_BROADCAST && (host >> 28) != 0xe;
 }
 
-// Hands out the request followed by the body in chunks of at most `chunkSize` bytes.
+// Sends the request followed by the body: what is in memory in chunks of at most
+// `chunkSize` bytes, a file's piece of the body by sendfile, so that a firmware file goes
+// from the page cache to the socket without a copy through the process. The device sees the
+// same byte stream either way.
 class SendStream {
  public:
   SendStream(std::string_view request, BodySource* body, std::size_t chunkSize)
@@ -67,22 +71,64 @@ class SendStream {
   std::uint64_t Total() const { return request_.size() + bodySize_; }
   std::uint64_t Sent() const { return sent_; }
   bool Finished() const { return sent_ >= Total(); }
+  // The body could not give the bytes it promised (a file that shrank or broke).
+  bool BodyFailed() const { return bodyFailed_; }
 
-  // The unsent rest of the current chunk, refilled when used up; -1 when the body fails.
-  int Pending(std::string_view& out) {
-    if (offset_ == length_ && Refill() != 0) return -1;
-    out = std::string_view(chunk_.get() + offset_, length_ - offset_);
-    return 0;
+  // Makes the next bytes ready to send; -1 when the body fails.
+  int Prepare() {
+    if (offset_ < length_ || fileLeft_ > 0) return 0;
+    if (Refill() != 0) bodyFailed_ = true;
+    return bodyFailed_ ? -1 : 0;
+  }
+
+  // Sends some of the prepared bytes: the count, or -1 with errno (see BodyFailed).
+  long SendTo(int socket) {
+    if (offset_ < length_) {
+      // The head of an upload goes out with the first of the file's bytes.
+      const int more = fileFollows_ ? MSG_MORE : 0;
+      return ::send(socket, chunk_.get() + offset_, length_ - offset_, MSG_NOSIGNAL | more);
+    }
+    off_t from = static_cast<off_t>(fileOffset_);
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(fileLeft_, kMaxSendfileBytes));
+    const ssize_t n = ::sendfile(socket, fileFd_, &from, count);
+    if (n == 0) {  // the file ended before its size
+      bodyFailed_ = true;
+      errno = EIO;
+      return -1;
+    }
+    if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+      // A file the kernel will not send itself is read through the chunk instead.
+      copyFiles_ = true;
+      fileLeft_ = 0;
+      if (Refill() != 0) {
+        bodyFailed_ = true;
+        return -1;
+      }
+      return SendTo(socket);
+    }
+    return n;
   }
 
   void Consume(std::size_t count) {
-    offset_ += count;
     sent_ += count;
+    if (offset_ < length_) {
+      offset_ += count;
+      return;
+    }
+    fileOffset_ += count;
+    fileLeft_ -= std::min<std::uint64_t>(count, fileLeft_);
+    bodyDone_ += count;
+    body_->SkipFileBytes(count);
   }
 
  private:
+  // Larger pieces would only wait longer on the socket; the kernel takes what fits.
+  static constexpr std::size_t kMaxSendfileBytes = std::size_t{16} << 20;
+
   int Refill() {
     offset_ = length_ = 0;
+    fileFollows_ = false;
     if (requestDone_ < request_.size()) {
       length_ = std::min(chunkSize_, request_.size() - requestDone_);
       std::memcpy(chunk_.get(), request_.data() + requestDone_, length_);
@@ -90,12 +136,21 @@ class SendStream {
     }
     const std::uint64_t bodyLeft = bodySize_ - bodyDone_;
     if (length_ < chunkSize_ && bodyLeft > 0) {
+      const std::uint64_t inMemory = copyFiles_ ? bodyLeft : body_->MemoryAhead();
       const std::size_t want = static_cast<std::size_t>(
-          std::min<std::uint64_t>(chunkSize_ - length_, bodyLeft));
-      const long got = body_->Read(chunk_.get() + length_, want);
+          std::min<std::uint64_t>({chunkSize_ - length_, bodyLeft, inMemory}));
+      const long got = want > 0 ? body_->Read(chunk_.get() + length_, want) : 0;
       if (got < 0 || static_cast<std::size_t>(got) > want) return -1;
       length_ += static_cast<std::size_t>(got);
       bodyDone_ += static_cast<std::uint64_t>(got);
+    }
+    if (!copyFiles_ && requestDone_ == request_.size() && bodyDone_ < bodySize_ &&
+        body_->MemoryAhead() == 0) {
+      fileFd_ = body_->NextFileRange(fileOffset_, fileLeft_);
+      if (fileFd_ < 0) fileLeft_ = 0;
+      fileLeft_ = std::min(fileLeft_, bodySize_ - bodyDone_);
+      fileFollows_ = fileLeft_ > 0;
+      if (length_ == 0) return fileFollows_ ? 0 : -1;
     }
     return length_ > 0 ? 0 : -1;  // nothing to hand out before the end: the body ended early
   }
@@ -110,6 +165,13 @@ class SendStream {
   std::unique_ptr<char[]> chunk_;
   std::size_t length_ = 0;
   std::size_t offset_ = 0;
+  // The file piece that follows the chunk, sent by the kernel.
+  int fileFd_ = -1;
+  std::uint64_t fileOffset_ = 0;
+  std::uint64_t fileLeft_ = 0;
+  bool fileFollows_ = false;
+  bool copyFiles_ = false;
+  bool bodyFailed_ = false;
 };
 
 class Exchange {
@@ -214,8 +276,7 @@ class Exchange {
     const auto deadline = Clock::now() + rules_.sendBound;
     while (!stream.Finished()) {
       if (Clock::now() >= deadline) return SendExpired();
-      std::string_view pending;
-      if (stream.Pending(pending) != 0) {
+      if (stream.Prepare() != 0) {
         LineFor("BODY READ ERROR");
         return -1;
       }
@@ -224,9 +285,11 @@ class Exchange {
         if (++silent >= rules_.silentLimit) return SendExpired();
         continue;
       }
-      const long n = ready == WaitResult::kReady
-                         ? ::send(socket.fd(), pending.data(), pending.size(), MSG_NOSIGNAL)
-                         : -1;
+      const long n = ready == WaitResult::kReady ? stream.SendTo(socket.fd()) : -1;
+      if (stream.BodyFailed()) {
+        LineFor("BODY READ ERROR");
+        return -1;
+      }
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         if (++silent >= rules_.silentLimit) return SendExpired();
         continue;
