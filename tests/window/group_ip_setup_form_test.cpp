@@ -23,7 +23,9 @@ namespace {
 tComUnitInfo Device(int n, const char* idpw = "0") {
   const std::string ip = "198.18.1." + std::to_string(n);
   const std::string mac = "02:00:00:00:01:" + std::to_string(n);
-  return MakeRecord({{Field::model, "M" + std::to_string(n)}, {Field::proj, "IP-Cam"},
+  // Appending, not "M" + text: GCC 12 at -O3 takes that insert for an overlapping copy.
+  return MakeRecord({{Field::model, std::string("M").append(std::to_string(n))},
+                     {Field::proj, "IP-Cam"},
                      {Field::name, "cam"}, {Field::ip, ip}, {Field::trigger_port, "80"},
                      {Field::netmask, "255.255.255.0"}, {Field::gateway, "198.18.1.254"},
                      {Field::dns, "198.18.0.53"}, {Field::mac, mac}, {Field::dev, "7"},

@@ -38,8 +38,10 @@ std::string Device(int n, const char* credentials) {
 
 std::string Site() {
   std::string site = R"({"devices": [)";
-  for (int n = 10; n < 13; ++n)
-    site += (n > 10 ? "," : "") + Device(n, R"({"id": "admin", "password": "8629"})");
+  for (int n = 10; n < 13; ++n) {
+    if (n > 10) site += ",";
+    site += Device(n, R"({"id": "admin", "password": "8629"})");
+  }
   return site + "]}";
 }
 
