@@ -134,25 +134,36 @@ class SendStream {
       std::memcpy(chunk_.get(), request_.data() + requestDone_, length_);
       requestDone_ += length_;
     }
-    const std::uint64_t bodyLeft = bodySize_ - bodyDone_;
-    if (length_ < chunkSize_ && bodyLeft > 0) {
-      const std::uint64_t inMemory = copyFiles_ ? bodyLeft : body_->MemoryAhead();
-      const std::size_t want = static_cast<std::size_t>(
-          std::min<std::uint64_t>({chunkSize_ - length_, bodyLeft, inMemory}));
-      const long got = want > 0 ? body_->Read(chunk_.get() + length_, want) : 0;
-      if (got < 0 || static_cast<std::size_t>(got) > want) return -1;
-      length_ += static_cast<std::size_t>(got);
-      bodyDone_ += static_cast<std::uint64_t>(got);
-    }
+    if (FillFromBody() != 0) return -1;
     if (!copyFiles_ && requestDone_ == request_.size() && bodyDone_ < bodySize_ &&
         body_->MemoryAhead() == 0) {
       fileFd_ = body_->NextFileRange(fileOffset_, fileLeft_);
-      if (fileFd_ < 0) fileLeft_ = 0;
-      fileLeft_ = std::min(fileLeft_, bodySize_ - bodyDone_);
+      fileLeft_ = fileFd_ < 0 ? 0 : std::min(fileLeft_, bodySize_ - bodyDone_);
       fileFollows_ = fileLeft_ > 0;
-      if (length_ == 0) return fileFollows_ ? 0 : -1;
+      // A body that cannot name the file its bytes come from is read like the rest.
+      if (!fileFollows_) {
+        copyFiles_ = true;
+        if (FillFromBody() != 0) return -1;
+      }
     }
-    return length_ > 0 ? 0 : -1;  // nothing to hand out before the end: the body ended early
+    // Nothing to hand out before the end: the body ended early.
+    return length_ > 0 || fileFollows_ ? 0 : -1;
+  }
+
+  // Fills the rest of the chunk with the body's bytes in memory (all of them, once files are
+  // read too).
+  int FillFromBody() {
+    const std::uint64_t bodyLeft = bodySize_ - bodyDone_;
+    if (length_ >= chunkSize_ || bodyLeft == 0) return 0;
+    const std::uint64_t inMemory = copyFiles_ ? bodyLeft : body_->MemoryAhead();
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>({chunkSize_ - length_, bodyLeft, inMemory}));
+    if (want == 0) return 0;
+    const long got = body_->Read(chunk_.get() + length_, want);
+    if (got < 0 || static_cast<std::size_t>(got) > want) return -1;
+    length_ += static_cast<std::size_t>(got);
+    bodyDone_ += static_cast<std::uint64_t>(got);
+    return 0;
   }
 
   std::string_view request_;
