@@ -1,12 +1,18 @@
 // Firmware version query benchmark, run inside a lab (scripts/bench): "Get FW Ver." over 254
 // simulated devices, as the window runs it (one job per row under one coordinator), against
-// fetching the same 254 URLs with curl, 254 processes at once, from the same simulator in the
-// same run (best of three each, alternating). Ours should not be slower (curl's time over
-// ours at least 1.0). Also printed: the peak thread count and the peak memory of our run.
+// fetching the same 254 URLs with curl from the same simulator in the same run, two ways: one
+// curl process that fetches them all at once (--parallel), as a user would, and 254 curl
+// processes at once (best of three each, alternating). Ours should not be slower than the
+// 254 curls (their time over ours at least 1.0). Against curl --parallel the coordinator's
+// polling counts: it looks at its jobs every 200 ms and pauses after its last look too, so
+// ours may take up to two pauses more than the same fetches would, and no more ((curl
+// --parallel + 0.4 s) over ours at least 1.0). Also printed: the peak thread count and the
+// peak memory of our run.
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include "bench_lab.h"
+#include "maintenance/coordinator.h"
 #include "maintenance/fw_version_command.h"
 #include "support/dispatcher.h"
 
@@ -108,25 +115,63 @@ struct CurlRun {
   int right = 0;
 };
 
-CurlRun Curl(const std::string& dir) {
+std::string VersionUrl(int i) {
+  return "http://" + DeviceIp(i) +
+         "/cgi-bin/admin/param.cgi?action=list&group=Properties.Firmware.Version";
+}
+std::string CurlOutput(const std::string& dir, int i) {
+  return dir + "/curl-" + std::to_string(i);
+}
+
+int RightAnswers(const std::string& dir) {
+  int right = 0;
+  for (int i = 0; i < kDevices; ++i) {
+    std::ifstream in(CurlOutput(dir, i));
+    const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    right += body.find("Version=" + Version(i) + "\r\n") != std::string::npos;
+    std::filesystem::remove(CurlOutput(dir, i));
+  }
+  return right;
+}
+
+// 254 processes at once, one URL each.
+CurlRun CurlProcesses(const std::string& dir) {
   std::vector<pid_t> pids(kDevices, -1);
   CurlRun out;
   const auto start = Clock::now();
   for (int i = 0; i < kDevices; ++i)
     bench::Spawn({"curl", "-s", "--noproxy", "*", "--max-time", "30", "-u", "admin:8629",
-                  "http://" + DeviceIp(i) +
-                      "/cgi-bin/admin/param.cgi?action=list&group=Properties.Firmware.Version"},
-                 pids[i], dir + "/curl-" + std::to_string(i));
+                  VersionUrl(i)},
+                 pids[i], CurlOutput(dir, i));
   for (const pid_t pid : pids) {
     int status = 0;
     if (pid > 0) waitpid(pid, &status, 0);
   }
   out.seconds = Seconds(Clock::now() - start);
+  out.right = RightAnswers(dir);
+  return out;
+}
+
+// One process that fetches every URL at once.
+CurlRun CurlParallel(const std::string& dir) {
+  std::vector<std::string> args = {"curl", "-s", "--noproxy", "*", "--max-time", "30",
+                                   "-u", "admin:8629", "--no-progress-meter", "--parallel",
+                                   "--parallel-immediate",
+                                   "--parallel-max", std::to_string(kDevices)};
   for (int i = 0; i < kDevices; ++i) {
-    std::ifstream in(dir + "/curl-" + std::to_string(i));
-    const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    out.right += body.find("Version=" + Version(i) + "\r\n") != std::string::npos;
+    args.push_back(VersionUrl(i));
+    args.push_back("-o");
+    args.push_back(CurlOutput(dir, i));
   }
+  CurlRun out;
+  pid_t pid = -1;
+  const auto start = Clock::now();
+  if (bench::Spawn(args, pid) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  out.seconds = Seconds(Clock::now() - start);
+  out.right = RightAnswers(dir);
   return out;
 }
 
@@ -140,38 +185,49 @@ int main() {
   char pattern[] = "/tmp/scanvale-fwver-bench.XXXXXX";
   if (!mkdtemp(pattern)) return 2;
   const std::string dir = pattern;
-  int status = 1;
+  int status = 2;
   {
     bench::Simulator sim(Site(), dir);
     if (!sim.ready()) {
       std::printf("the simulator did not start\n");
     } else {
-      double ours = 1e9, curl = 1e9;
+      double ours = 1e9, parallel = 1e9, processes = 1e9;
       int peakThreads = 0;
       bool allRight = true;
       const long memoryBefore = bench::StatusKiB("VmHWM:");
       for (int r = 0; r < kRepeats; ++r) {
         const OurRun a = Ours();
-        const CurlRun b = Curl(dir);
-        std::printf("run %d: ours %.3f s (%d of %d right), curl %.3f s (%d of %d right)\n", r + 1,
-                    a.seconds, a.right, kDevices, b.seconds, b.right, kDevices);
-        allRight = allRight && a.right == kDevices && b.right == kDevices;
+        const CurlRun b = CurlParallel(dir);
+        const CurlRun c = CurlProcesses(dir);
+        std::printf("run %d: ours %.3f s (%d of %d right), curl --parallel %.3f s (%d right), "
+                    "%d curls %.3f s (%d right)\n",
+                    r + 1, a.seconds, a.right, kDevices, b.seconds, b.right, kDevices, c.seconds,
+                    c.right);
+        allRight = allRight && a.right == kDevices && b.right == kDevices && c.right == kDevices;
         ours = std::min(ours, a.seconds);
-        curl = std::min(curl, b.seconds);
+        parallel = std::min(parallel, b.seconds);
+        processes = std::min(processes, c.seconds);
         peakThreads = std::max(peakThreads, a.peakThreads);
       }
       const long peak = bench::StatusKiB("VmHWM:");
-      const double ratio = curl / ours;
-      std::printf("%d devices, best of %d: ours %.3f s, curl (%d processes) %.3f s\n", kDevices,
-                  kRepeats, ours, kDevices, curl);
-      std::printf("curl / ours: %.2f (at least 1.00 wanted) %s\n", ratio,
-                  ratio >= 1.0 ? "ok" : "SLOWER");
+      const double pauses = 2 * std::chrono::duration<double>(kCoordinatorPoll).count();
+      const double parallelRatio = parallel / ours, processRatio = processes / ours;
+      const double pollingRatio = (parallel + pauses) / ours;
+      std::printf("%d devices, best of %d: ours %.3f s, one curl --parallel %.3f s, "
+                  "%d curl processes %.3f s\n",
+                  kDevices, kRepeats, ours, parallel, kDevices, processes);
+      std::printf("curl --parallel / ours: %.2f; with the coordinator's two %.1f s pauses "
+                  "added to curl: %.2f (at least 1.00 wanted) %s\n",
+                  parallelRatio, pauses / 2, pollingRatio, pollingRatio >= 1.0 ? "ok" : "SLOWER");
+      std::printf("%d curl processes / ours: %.2f (at least 1.00 wanted) %s\n", kDevices,
+                  processRatio, processRatio >= 1.0 ? "ok" : "SLOWER");
       std::printf("peak threads of our run: %d (one job per device and the coordinator)\n",
                   peakThreads);
       std::printf("peak memory of the process: %.1f MiB (%.1f MiB before the runs)\n",
                   peak / 1024.0, memoryBefore / 1024.0);
-      if (!allRight) std::printf("some rows did not show their device's version\n");
-      status = ratio >= 1.0 && allRight ? 0 : 1;
+      if (!allRight)
+        std::printf("some answers did not carry their device's version: no measurement\n");
+      status = !allRight ? 2 : pollingRatio >= 1.0 && processRatio >= 1.0 ? 0 : 1;
     }
   }
   std::filesystem::remove_all(dir);

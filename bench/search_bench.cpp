@@ -3,7 +3,9 @@
 //     time from the click to the applied finish, the protocol floor (the waits the delay table
 //     makes it wait once the replies are in) and their difference;
 //  2. decoding and parsing 4000 replies into the device table and grid model, and the sort.
-// The simulator is started from here on the lab's network side, like the lab tests do.
+// The simulator is started from here on the lab's network side, like the lab tests do. Fails
+// when a search runs more than 100 ms over its floor, and when it cannot measure (no
+// simulator, a search that did not find every device or did not end, replies left unparsed).
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +35,8 @@ using std::chrono::milliseconds;
 
 constexpr int kDevices = 250;
 constexpr int kRepeats = 3;
+constexpr double kOverFloorAimMs = 100;
+constexpr int kFailed = 1, kCannotMeasure = 2;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -84,24 +88,38 @@ Measured OneSearch(const NetCardTable& cards, bool allAdapters) {
   run.Start(state, s);
   while (run.Running() && Clock::now() - start < std::chrono::seconds(60))
     dispatcher.RunPending(milliseconds(5));
+  if (finished == Clock::time_point{}) return {-1, static_cast<double>(floor.count()), 0};
   return {Ms(finished - start), static_cast<double>(floor.count()),
           static_cast<int>(state.table.m_DeviceList.size())};
 }
 
-void SearchFigures(const char* title, bool allAdapters) {
+int SearchFigures(const char* title, bool allAdapters) {
   Simulator sim(Site(allAdapters));
   if (!sim.ready()) {
     std::printf("%s: the simulator did not start\n", title);
-    return;
+    return kCannotMeasure;
   }
   NetCardTable cards;
   GetNetCardAddrs(cards);
   FillNetCardSelector(cards, "All NetCard");
+  int status = 0;
   for (int i = 0; i < kRepeats; ++i) {
     const Measured m = OneSearch(cards, allAdapters);
-    std::printf("%-34s run %d: devices %3d  wall %8.1f ms  floor %6.0f ms  over floor %6.1f ms\n",
-                title, i + 1, m.devices, m.wallMs, m.floorMs, m.wallMs - m.floorMs);
+    if (m.wallMs < 0) {
+      std::printf("%-34s run %d: the search did not end within 60 s\n", title, i + 1);
+      return kCannotMeasure;
+    }
+    const double over = m.wallMs - m.floorMs;
+    const bool allFound = m.devices == kDevices;
+    const bool quick = over <= kOverFloorAimMs;
+    std::printf("%-34s run %d: devices %3d  wall %8.1f ms  floor %6.0f ms  over floor %6.1f ms"
+                " (at most %.0f wanted) %s\n",
+                title, i + 1, m.devices, m.wallMs, m.floorMs, over, kOverFloorAimMs,
+                !allFound ? "DEVICES MISSING" : quick ? "ok" : "TOO SLOW");
+    if (!allFound) return kCannotMeasure;
+    if (!quick) status = kFailed;
   }
+  return status;
 }
 
 std::vector<std::string> Replies(int count) {
@@ -117,7 +135,7 @@ std::vector<std::string> Replies(int count) {
   return wire;
 }
 
-void ParseFigures() {
+int ParseFigures() {
   const std::vector<std::string> wire = Replies(kReplyStoreSlots);
   for (int i = 0; i < kRepeats; ++i) {
     // One adapter's road: the store, the 511-character decode, the table and grid.
@@ -144,7 +162,12 @@ void ParseFigures() {
     std::printf("parse 4000 replies run %d: one-adapter store %6.2f ms (%d devices), "
                 "datagram path %6.2f ms (%d devices), sort by name %6.2f ms\n",
                 i + 1, storeMs, found, datagramMs, found2, sortMs);
+    if (found != kReplyStoreSlots || found2 != kReplyStoreSlots) {
+      std::printf("not every reply became a device: no measurement\n");
+      return kCannotMeasure;
+    }
   }
+  return 0;
 }
 
 }  // namespace
@@ -154,8 +177,8 @@ int main() {
     std::fprintf(stderr, "search_bench: refusing to open sockets outside a lab (scripts/bench)\n");
     return 2;
   }
-  SearchFigures("search 250 devices, one adapter", false);
-  SearchFigures("search 250 devices, all adapters", true);
-  ParseFigures();
-  return 0;
+  int status = SearchFigures("search 250 devices, one adapter", false);
+  status = std::max(status, SearchFigures("search 250 devices, all adapters", true));
+  status = std::max(status, ParseFigures());
+  return status;
 }

@@ -1,7 +1,8 @@
 // Upload benchmark, run inside a lab (scripts/bench):
 //  1. one 64 MiB firmware upload to a simulated device by the API path: our throughput, and
-//     that of curl posting the same multipart body to the same endpoint in the same run (best
-//     of seven each, alternating); ours should reach at least 0.8 of curl's;
+//     that of curl posting the same multipart body to the same endpoint in the same run
+//     (fifteen runs each, alternating); judged on the median of the runs' ratios, which
+//     should be at least 1.0 (the file goes to the socket by sendfile, curl copies it);
 //  2. seven parallel upgrades of a 256 MiB file (check, announcement, upload, as the dialog
 //     runs them): the process's peak memory, which should stay under 128 MiB.
 // The files are made in a temporary folder at run time and deleted afterwards. The simulator
@@ -42,10 +43,11 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kThroughputSize = 64 * kMiB;
 constexpr std::uint64_t kParallelSize = 256 * kMiB;
 constexpr int kParallel = 7;
-// One upload takes tens of milliseconds, so a single scheduling hiccup decides a short best-of:
-// with seven alternating runs the ratio still swung between 0.77 and 1.10 from one bench run
-// to the next; fifteen give both sides a fair best.
+// One upload takes tens of milliseconds, so a single scheduling hiccup decides any one run;
+// the median of fifteen alternating pairs is what a user would see, and it does not swing
+// with one lucky run the way a best-of did (0.77 to 1.10 between bench runs).
 constexpr int kRepeats = 15;
+constexpr double kRatioAim = 1.0;
 constexpr const char* kThroughputIp = "198.18.1.90";
 constexpr const char* kFileName = "fw.bin";
 
@@ -128,6 +130,12 @@ std::string NthUpload(const Simulator& sim, const std::string& ip, int n, const 
   return sim.Uploads() + "/" + ip + "_80_" + std::to_string(n) + suffix;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 int Throughput(const std::string& dir, const Simulator& sim) {
   const std::string file = dir + "/" + kFileName;
   const std::string body = dir + "/body";
@@ -135,19 +143,20 @@ int Throughput(const std::string& dir, const Simulator& sim) {
   if (!WriteFile(file, kThroughputSize) ||
       !WriteFile(body, kThroughputSize, head, MultipartTail())) {
     std::printf("cannot write the test files in %s\n", dir.c_str());
-    return 1;
+    return 2;
   }
-  double ours = 1e9, curl = 1e9;
+  std::vector<double> ours, curl, ratios;
   int n = 0;
   for (int i = 0; i < kRepeats; ++i) {
     const double a = OurUpload(file);
     const double b = CurlUpload(body, dir + "/curl-time");
     if (a < 0 || b < 0) {
       std::printf("an upload failed (ours %.3f s, curl %.3f s)\n", a, b);
-      return 1;
+      return 2;
     }
-    ours = std::min(ours, a);
-    curl = std::min(curl, b);
+    ours.push_back(a);
+    curl.push_back(b);
+    ratios.push_back(b / a);
     // The device got the same bytes from both; keep the disk free as we go.
     const std::string mine = NthUpload(sim, kThroughputIp, ++n, ".body");
     const std::string theirs = NthUpload(sim, kThroughputIp, ++n, ".body");
@@ -161,12 +170,17 @@ int Throughput(const std::string& dir, const Simulator& sim) {
   }
   const double mb = static_cast<double>(kThroughputSize + head.size() + MultipartTail().size()) /
                     static_cast<double>(kMiB);
-  const double ratio = curl / ours;
-  std::printf("one 64 MiB upload, best of %d: ours %.3f s (%.1f MiB/s), curl %.3f s (%.1f MiB/s)\n",
-              kRepeats, ours, mb / ours, curl, mb / curl);
-  std::printf("ours / curl throughput: %.2f (at least 0.80 wanted) %s\n", ratio,
-              ratio >= 0.8 ? "ok" : "TOO SLOW");
-  return ratio >= 0.8 ? 0 : 1;
+  const double ourMedian = Median(ours), curlMedian = Median(curl);
+  const double ratio = Median(ratios);
+  std::printf("one 64 MiB upload, median of %d: ours %.3f s (%.1f MiB/s), curl %.3f s "
+              "(%.1f MiB/s)\n",
+              kRepeats, ourMedian, mb / ourMedian, curlMedian, mb / curlMedian);
+  std::printf("ours / curl throughput per run: lowest %.2f, highest %.2f\n",
+              *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()));
+  std::printf("ours / curl throughput, median of the runs: %.2f (at least %.2f wanted) %s\n",
+              ratio, kRatioAim, ratio >= kRatioAim ? "ok" : "TOO SLOW");
+  return ratio >= kRatioAim ? 0 : 1;
 }
 
 class NoProgress final : public UploadProgress {
@@ -179,7 +193,7 @@ int ParallelMemory(const std::string& dir, const Simulator& sim) {
   const std::string file = dir + "/big.bin";
   if (!WriteFile(file, kParallelSize)) {
     std::printf("cannot write %s\n", file.c_str());
-    return 1;
+    return 2;
   }
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
   const long before = StatusKiB("VmHWM:");
@@ -231,6 +245,10 @@ int ParallelMemory(const std::string& dir, const Simulator& sim) {
   }
   std::printf("%d parallel upgrades of a 256 MiB file: %.2f s (%.1f MiB/s together)\n", kParallel,
               seconds, kParallel * 256.0 / seconds);
+  if (peak < 0 || before < 0) {
+    std::printf("cannot read the process's peak memory (VmHWM)\n");
+    return 2;
+  }
   std::printf("peak memory of the process: %.1f MiB (%.1f MiB before the run; under 128 MiB wanted) %s\n",
               peak / 1024.0, before / 1024.0, peak < 128 * 1024 ? "ok" : "TOO MUCH");
   return peak < 128 * 1024 ? 0 : 1;
