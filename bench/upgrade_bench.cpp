@@ -1,7 +1,7 @@
 // Upload benchmark, run inside a lab (scripts/bench):
 //  1. one 64 MiB firmware upload to a simulated device by the API path: our throughput, and
 //     that of curl posting the same multipart body to the same endpoint in the same run
-//     (fifteen runs each, alternating); judged on the median of the runs' ratios, which
+//     (31 runs each, alternating); judged on the median of the runs' ratios, which
 //     should be at least 1.0 (the file goes to the socket by sendfile, curl copies it);
 //  2. seven parallel upgrades of a 256 MiB file (check, announcement, upload, as the dialog
 //     runs them): the process's peak memory, which should stay under 128 MiB.
@@ -43,10 +43,11 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kThroughputSize = 64 * kMiB;
 constexpr std::uint64_t kParallelSize = 256 * kMiB;
 constexpr int kParallel = 7;
-// One upload takes tens of milliseconds, so a single scheduling hiccup decides any one run;
-// the median of fifteen alternating pairs is what a user would see, and it does not swing
-// with one lucky run the way a best-of did (0.77 to 1.10 between bench runs).
-constexpr int kRepeats = 15;
+// One upload takes tens of milliseconds, so a single scheduling hiccup decides any one run
+// (single ratios range from 0.5 to 2 on a busy machine); the median of 31 alternating pairs
+// is what a user would see. A best-of swung with one lucky run (0.77 to 1.10 between bench
+// runs), and a median of fifteen still moved by 0.1.
+constexpr int kRepeats = 31;
 constexpr double kRatioAim = 1.0;
 constexpr const char* kThroughputIp = "198.18.1.90";
 constexpr const char* kFileName = "fw.bin";
