@@ -99,6 +99,14 @@ tSettingsState AfterStart(tSettingsState state, const std::string& customized = 
   return state;
 }
 
+// A settings file whose first start has just written the first-run file in `folder`.
+CSettingsFile AfterFirstRun(const std::string& folder) {
+  CSettingsFile file;
+  tSettingsState start;
+  file.InitCfgIn(folder, "setting.xml", start);
+  return file;
+}
+
 TEST(SettingsFile, FirstRunWritesTheDefaultFileForItsOwnerOnly) {
   for (const bool folderExists : {false, true}) {
     SCOPED_TRACE(folderExists ? "folder without a file" : "no folder");
@@ -161,9 +169,7 @@ TEST(SettingsFile, FolderLocationTable) {
 TEST(SettingsFile, RoundTripKeepsWhatSurvivesARestart) {
   TempFolder appdata;
   const std::string folder = (appdata.path() / "Scanvale").string();
-  CSettingsFile file;
-  tSettingsState start;
-  file.InitCfgIn(folder, "setting.xml", start);
+  CSettingsFile file = AfterFirstRun(folder);
 
   tSettingsState saved;
   saved.broadcast = false;
@@ -371,9 +377,7 @@ class FileSizeLimit {
 TEST(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
   TempFolder appdata;
   const std::string folder = (appdata.path() / "Scanvale").string();
-  CSettingsFile file;
-  tSettingsState state;
-  file.InitCfgIn(folder, "setting.xml", state);
+  CSettingsFile file = AfterFirstRun(folder);
   const std::string before = ReadFile(file.SettingPath());
 
   tSettingsState changed;
@@ -475,9 +479,7 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNeverReplaced) {
 TEST(SettingsFile, TheWordNullSurvivesAsAnIDAndAsAPasswordsBase64) {
   TempFolder appdata;
   const std::string folder = (appdata.path() / "Scanvale").string();
-  CSettingsFile file;
-  tSettingsState start;
-  file.InitCfgIn(folder, "setting.xml", start);
+  CSettingsFile file = AfterFirstRun(folder);
 
   tSettingsState saved;
   saved.rememberMe = true;
