@@ -1,6 +1,7 @@
 // The HTTP exchange against simulated devices: what the devices received byte for byte, the
 // Digest login against the device's own check, and how each way a device can fail ends an
-// exchange (refusing, silent, hanging up, closing at once, streaming without end).
+// exchange (refusing, silent, hanging up, closing at once, streaming without end), and how
+// quickly jobs end when the window that wants their results goes.
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -22,6 +23,8 @@
 
 #include "maintenance/coordinator.h"
 #include "maintenance/digest_auth.h"
+#include "maintenance/command_run.h"
+#include "maintenance/fw_version_command.h"
 #include "maintenance/http_exchange.h"
 #include "maintenance/http_request.h"
 #include "maintenance/kest_jobs.h"
@@ -401,6 +404,35 @@ TEST_F(MaintenanceExchange, CoordinatorAndJobsAllEndAndLeaveNoThread) {
   EXPECT_EQ(outcomes[1].result, "unknown");
   EXPECT_EQ(outcomes[2].result, "unknown");
   EXPECT_EQ(outcomes[3].result, "unknown");
+  EXPECT_EQ(ThreadCount(), before);
+}
+
+TEST_F(MaintenanceExchange, AWindowThatGoesEndsItsJobsOnSilentDevicesAtOnce) {
+  const int before = ThreadCount();
+  const double since = ::scanvale::testing::SteadySeconds();
+  QueueDispatcher window;
+  std::vector<tJobOutcome> outcomes;
+  auto coordinators = std::make_unique<CoordinatorSet>();
+  tCommandRun run;
+  run.user = "admin";
+  run.password = "8629";
+  run.dispatcher = &window;
+  run.deliver = [&outcomes](const tJobOutcome& o) { outcomes.push_back(o); };
+  run.cancel = coordinators->Cancel();
+  std::vector<tGridTarget> targets;
+  for (int row = 1; row <= 3; ++row) targets.push_back({row, row, "198.18.1.22", "80", "", ""});
+  coordinators->Start([targets, run] { RunGetFWVer(targets, run); }, &window, [] {});
+  // Every job is inside its silent receive phase, which would last 5.5 s.
+  EXPECT_EQ(sim_->WaitForRecords(3, 3s, [since](const DevSimRecord& r) {
+                  return r.proto == "http" && r.dst == "198.18.1.22:80" && r.t >= since;
+                }).size(),
+            3u);
+  std::this_thread::sleep_for(300ms);
+  const auto start = Clock::now();
+  coordinators.reset();
+  EXPECT_LT(Clock::now() - start, 500ms);
+  window.RunPending();
+  EXPECT_TRUE(outcomes.empty());  // the results are dropped, none is half-written
   EXPECT_EQ(ThreadCount(), before);
 }
 

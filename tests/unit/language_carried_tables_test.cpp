@@ -84,7 +84,7 @@ TEST_F(CarriedTables, EnglishTextsAreExactIncludingTheirSpelling) {
 TEST_F(CarriedTables, TranslationsDifferFromEnglish) {
   const std::set<Msg> neutral = {Msg::AppName, Msg::Tcp, Msg::All};
   const std::set<Msg> sameInFrench = {Msg::Port, Msg::Mac, Msg::Ip, Msg::Dns, Msg::Ok,
-                                      Msg::Long};
+                                      Msg::Long, Msg::DurationSeconds, Msg::DurationMinutes};
   const MessageTexts english = TextsOf("English");
   const MessageTexts chinese = TextsOf("Chinese");
   const MessageTexts french = TextsOf("French");

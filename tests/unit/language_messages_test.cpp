@@ -141,5 +141,21 @@ TEST(LanguageIds, EnvironmentPrecedence) {
   EXPECT_EQ(ids.ui, 0);
 }
 
+TEST(FillMessage, PlaceholdersInOrderNeverThroughPrintf) {
+  const struct {
+    const char* text;
+    std::vector<std::string> values;
+    const char* filled;
+  } cases[] = {
+      {"Sending %d of %d, about %s left", {"4", "20", "52 s"}, "Sending 4 of 20, about 52 s left"},
+      {"正在发送第 %d 台，共 %d 台，约剩 %s", {"1", "2", "3 秒"}, "正在发送第 1 台，共 2 台，约剩 3 秒"},
+      {"%d%% done", {"50"}, "50% done"},
+      {"%d of %d %s %n", {"1"}, "1 of %d %s %n"},  // too few values: the rest stays text
+      {"%x %d", {"7", "8"}, "%x 7"},
+      {"trailing %", {"1"}, "trailing %"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FillMessage(c.text, c.values), c.filled) << c.text;
+}
+
 }  // namespace
 }  // namespace scanvale

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "maintenance/fw_version_command.h"
 #include "maintenance/restart_command.h"
 #include "protocol/device_table.h"
+#include "support/dispatcher.h"
 
 namespace scanvale {
 namespace {
@@ -181,6 +184,24 @@ TEST(ApiCommandRules, LineBreaksCannotReachTheRequestAndTheNoticeFollowsTheReset
   EXPECT_TRUE(WantsFactoryDefaultNotice("cgi-bin/kesttest/default_test.cgi"));
   EXPECT_TRUE(WantsFactoryDefaultNotice("cgi-bin/admin/factorydefault.cgi?x=1"));
   EXPECT_FALSE(WantsFactoryDefaultNotice("cgi-bin/admin/restart.cgi"));
+}
+
+TEST(ApiCommandRules, AfterStopNoFurtherJobStarts) {
+  // Addresses no exchange accepts: even a job started by mistake sends nothing anywhere.
+  const std::vector<tGridTarget> targets = {{1, 1, "", "80", "", ""}, {2, 2, "", "80", "", ""}};
+  for (const bool stopped : {false, true}) {
+    QueueDispatcher window;
+    std::vector<int> delivered;
+    std::atomic<bool> stopStarting{stopped};
+    tCommandRun run;
+    run.dispatcher = &window;
+    run.deliver = [&delivered](const tJobOutcome& o) { delivered.push_back(o.row); };
+    run.poll = std::chrono::milliseconds(10);
+    run.stopStarting = &stopStarting;
+    RunSendAPICmd(targets, tApiCommand{"cgi-bin/x.cgi", ApiNumbering::kNoChange, ""}, run);
+    window.RunPending();
+    EXPECT_EQ(delivered.size(), stopped ? 0u : 2u) << stopped;
+  }
 }
 
 }  // namespace

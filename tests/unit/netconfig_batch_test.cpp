@@ -1,8 +1,10 @@
 // The batch dialog's logic: Assign, the checks of OK, credentials, the DHCP mode, the
-// header sort, the button states and the per-row sender with its outcome texts.
+// header sort, the button states, the per-row sender with its outcome texts, its Stop and
+// the status line's estimate.
 #include <gtest/gtest.h>
 
 #include "support/fake_control_channel.h"
+#include "netconfig/batch_progress.h"
 #include "netconfig/batch_sender.h"
 #include "netconfig/batch_setup.h"
 #include "protocol/md5.h"
@@ -210,7 +212,7 @@ TEST(NetconfigBatchOk, ChecksBeforeAStaticRun) {
     EXPECT_FALSE(setup.CredentialsEntered());
     EXPECT_EQ(setup.Buttons(), (BatchButtons{false, false, true, true, false}));
     setup.SetRowOutcome(0, "Successfully allocated.");
-    EXPECT_EQ(setup.RunFinished().text,
+    EXPECT_EQ(setup.RunFinished()->text,
               "Control package sent.\nPlease try to re-search the device after one minute.");
     EXPECT_TRUE(setup.Buttons().ok);
     // After the run the next OK closes once the address check passes.
@@ -375,6 +377,102 @@ TEST(NetconfigBatchSender, RecordOfARow) {
   EXPECT_EQ(FieldText(r.idpw), "root:pw");
   EXPECT_EQ(FieldText(r.vendor), "Kestrilon");
   EXPECT_EQ(FieldText(r.mac), "00:11:22:33:44:55");
+}
+
+TEST(NetconfigBatchSender, StopLetsTheCurrentRowEndAndSendsNoMore) {
+  std::vector<BatchRow> rows;
+  for (int i = 0; i < 6; ++i)
+    rows.push_back(BatchRowFor(Device("198.18.1." + std::to_string(10 + i),
+                                      "00:00:00:00:00:" + std::to_string(10 + i))));
+  int packages = 0;  // each row opens one channel and sends once on it
+  ChannelFactory factory = [&]() -> std::unique_ptr<ControlChannel> {
+    ++packages;
+    return std::make_unique<FakeControlChannel>();
+  };
+  std::atomic<bool> stopAfterRow{false};
+  std::vector<std::size_t> started, ended;
+  BatchRunControl control;
+  control.onRowStart = [&](std::size_t row) {
+    started.push_back(row);
+    if (row == 2) stopAfterRow = true;  // the user presses Stop while the third row is sent
+  };
+  control.onRow = [&](BatchRowResult r) { ended.push_back(r.row); };
+  control.stopAfterRow = &stopAfterRow;
+  SendSetUpNetwork(rows, "static", false, factory, control, QuickTiming());
+  EXPECT_EQ(started, (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(ended, (std::vector<std::size_t>{0, 1, 2}));  // the third row still has its outcome
+  EXPECT_EQ(packages, 3);
+}
+
+TEST(NetconfigBatchRun, RowsTheRunDidNotReachReadNotSent) {
+  {
+    BatchNetworkSetup setup = MakeSetup(4);
+    setup.MutableRows()[3][kBatchNewIp] = "192.168.1.200";
+    setup.RunStarted(false);
+    setup.SetRowOutcome(0, "Successfully allocated.");
+    setup.SetRowOutcome(1, "Command Error.");
+    const std::optional<UserNotice> notice = setup.RunFinished();
+    EXPECT_EQ(Column(setup, kBatchNewIp),
+              (std::vector<std::string>{"Successfully allocated.", "Command Error.", "Not sent.",
+                                        "Not sent."}));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text,
+              "Control package sent.\nPlease try to re-search the device after one minute.");
+    EXPECT_TRUE(setup.Buttons().ok);  // as after any run
+    EXPECT_FALSE(setup.Buttons().cancel);
+  }
+  {
+    // Stopped before the first row had ended: no device was told anything.
+    BatchNetworkSetup setup = MakeSetup(2);
+    ASSERT_EQ(setup.ClickDhcp([](const UserNotice&) { return true; }, nullptr).kind,
+              BatchStep::Kind::kRunDhcp);
+    EXPECT_FALSE(setup.RunFinished());
+    EXPECT_EQ(Column(setup, kBatchNewIp), std::vector<std::string>(2, "Not sent."));
+  }
+  {
+    // An API command stopped after the first job: the other rows keep no stale outcome.
+    BatchNetworkSetup setup = MakeSetup(3);
+    setup.MutableRows()[2][kBatchNewIp] = "Successfully allocated.";
+    setup.ApiCommandStarted();
+    setup.SetRowOutcome(0, "Send API Cmd OK");
+    setup.ApiCommandEnded();
+    EXPECT_EQ(Column(setup, kBatchNewIp),
+              (std::vector<std::string>{"Send API Cmd OK", "Not sent.", "Not sent."}));
+  }
+}
+
+TEST(NetconfigBatchProgress, EstimateComesFromTheRowsDone) {
+  using namespace std::chrono_literals;
+  using Clock = BatchRunProgress::Clock;
+  const Clock::time_point t0{};
+  const struct {
+    const char* what;
+    int rows;
+    std::vector<std::chrono::milliseconds> ends;  // when each ended row ended, from the start
+    const char* text;
+  } cases[] = {
+      {"nothing ended: the mode's guess per row", 20, {}, "Sending 1 of 20, about 1 min left"},
+      {"3.04 s a row so far", 200, {3040ms, 6080ms, 9120ms},
+       "Sending 4 of 200, about 10 min left"},
+      {"under a minute: seconds, rounded up", 20, {1000ms, 2000ms, 3000ms, 4500ms},
+       "Sending 5 of 20, about 18 s left"},
+      {"the last row", 3, {500ms, 1000ms}, "Sending 3 of 3, about 1 s left"},
+      {"slow rows raise the estimate", 10, {1000ms, 10000ms}, "Sending 3 of 10, about 40 s left"},
+  };
+  for (const auto& c : cases) {
+    BatchRunProgress progress(c.rows, 3000ms, t0);
+    for (const auto end : c.ends) progress.RowEnded(t0 + end);
+    EXPECT_EQ(BatchStatusText(English(), progress), c.text) << c.what;
+  }
+  BatchRunProgress done(2, 3000ms, t0);
+  done.RowEnded(t0 + 1s);
+  done.RowEnded(t0 + 2s);
+  done.RowEnded(t0 + 3s);  // more ends than rows change nothing
+  EXPECT_EQ(done.Done(), 2);
+  EXPECT_EQ(done.Remaining(), 0ms);
+  EXPECT_EQ(DurationText(English(), 59001ms), "1 min");
+  EXPECT_EQ(DurationText(English(), 89000ms), "1 min");
+  EXPECT_EQ(DurationText(English(), 90000ms), "2 min");
 }
 
 }  // namespace

@@ -124,15 +124,21 @@ constexpr BuiltIn kBuiltIn[] = {
     {Msg::IpAddress, "IP Address"},
     {Msg::UpdateStatus, "Update Status"},
     {Msg::AllNetCard, "All NetCard"},
+    {Msg::Stop, "Stop"},
+    {Msg::NotSent, "Not sent."},
+    {Msg::SendingRowOfRows, "Sending %d of %d, about %s left"},
+    {Msg::DurationSeconds, "%d s"},
+    {Msg::DurationMinutes, "%d min"},
+    {Msg::JobsDone, "%d of %d done"},
 };
 
-constexpr std::array<Msg, 96> MakeAllSlots() {
-  std::array<Msg, 96> slots{};
+constexpr std::array<Msg, kNamedMessageSlots> MakeAllSlots() {
+  std::array<Msg, kNamedMessageSlots> slots{};
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = kBuiltIn[i].slot;
   return slots;
 }
-static_assert(std::size(kBuiltIn) == 96, "every named slot has a built-in text");
-constexpr std::array<Msg, 96> kAllSlots = MakeAllSlots();
+static_assert(std::size(kBuiltIn) == kNamedMessageSlots, "every named slot has a built-in text");
+constexpr std::array<Msg, kNamedMessageSlots> kAllSlots = MakeAllSlots();
 
 bool ValidSlot(MessageSection section, int slot) {
   const auto index = static_cast<unsigned>(section);
@@ -150,7 +156,27 @@ const char* SectionName(MessageSection section) {
   return "";
 }
 
-const std::array<Msg, 96>& AllMessageSlots() { return kAllSlots; }
+const std::array<Msg, kNamedMessageSlots>& AllMessageSlots() { return kAllSlots; }
+
+std::string FillMessage(std::string_view text, const std::vector<std::string>& values) {
+  std::string out;
+  out.reserve(text.size());
+  auto next = values.begin();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char after = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (c == '%' && after == '%') {
+      out += '%';
+      ++i;
+    } else if (c == '%' && (after == 'd' || after == 's') && next != values.end()) {
+      out += *next++;
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 std::string ApplyMessageEscapes(std::string_view value) {
   std::string text;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -121,7 +122,15 @@ enum class Msg : std::uint16_t {
   IpAddress = 0x200 + 62,            // "IP Address"
   UpdateStatus = 0x200 + 63,         // "Update Status"
   AllNetCard = 0x200 + 64,           // "All NetCard"
+  Stop = 0x200 + 65,                 // "Stop" (the batch dialog's Cancel during a run)
+  NotSent = 0x200 + 66,              // "Not sent."
+  SendingRowOfRows = 0x200 + 67,     // "Sending %d of %d, about %s left"
+  DurationSeconds = 0x200 + 68,      // "%d s"
+  DurationMinutes = 0x200 + 69,      // "%d min"
+  JobsDone = 0x200 + 70,             // "%d of %d done"
 };
+
+inline constexpr std::size_t kNamedMessageSlots = 102;
 
 constexpr MessageSection SectionOf(Msg msg) {
   return static_cast<MessageSection>(static_cast<unsigned>(msg) >> 8);
@@ -130,7 +139,13 @@ constexpr int SlotOf(Msg msg) { return static_cast<int>(static_cast<unsigned>(ms
 const char* SectionName(MessageSection section);  // "ErrorMessage", "Message", "ItemString"
 
 // Every named slot, in section and slot order (for tests and tools).
-const std::array<Msg, 96>& AllMessageSlots();
+const std::array<Msg, kNamedMessageSlots>& AllMessageSlots();
+
+// A message text with placeholders filled: each "%d" or "%s", in order, takes the next of
+// `values`; "%%" is a percent sign. The texts come from the language tables, so they are never
+// handed to printf: a placeholder too many stays as it is, and one of another kind is text.
+//   FillMessage("Sending %d of %d, about %s left", {"4", "20", "48 s"})
+std::string FillMessage(std::string_view text, const std::vector<std::string>& values);
 
 // Turns each backslash and the three characters after it (fewer at the end) into two
 // characters: "\n\n" while the text holds no "\n\n" yet, "\n\t" afterwards.

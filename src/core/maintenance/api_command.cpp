@@ -121,11 +121,14 @@ void RunSendAPICmd(const std::vector<tGridTarget>& targets, const tApiCommand& a
   const std::int64_t start = ApiStartNumber(api.numberText);
   std::vector<std::unique_ptr<CKestThread_api>> jobs;
   jobs.reserve(targets.size());
-  for (const tGridTarget& t : targets)
+  for (const tGridTarget& t : targets) {
+    if (run.stopStarting && run.stopStarting->load()) break;
     jobs.push_back(std::make_unique<CKestThread_api>(
         tJobTarget{t.index, t.ip, t.port, {}, run.user, run.password},
-        ApiCommandForRow(api.command, api.mode, start, t.index), A_SendAPI, run.prompts));
-  CollectJobs(jobs, *run.dispatcher, run.deliver, run.poll);
+        ApiCommandForRow(api.command, api.mode, start, t.index), A_SendAPI, run.prompts,
+        run.cancel));
+  }
+  CollectJobs(jobs, *run.dispatcher, run.deliver, run.poll, run.cancel);
 }
 
 }  // namespace scanvale

@@ -52,7 +52,8 @@ struct tApiCommand {
   std::string numberText;
 };
 
-// The coordinator body: one job per target (index = batch grid row), all at once.
+// The coordinator body: one job per target (index = batch grid row), all at once; once
+// run.stopStarting is set no further job starts, and the rows left have no outcome.
 void RunSendAPICmd(const std::vector<tGridTarget>& targets, const tApiCommand& api,
                    const tCommandRun& run);
 

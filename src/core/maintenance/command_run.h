@@ -4,6 +4,7 @@
 // text is a copy taken on the window's thread before the coordinator starts, so the
 // coordinator never reads the window's live grid.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -21,6 +22,10 @@ struct tCommandRun {
   std::function<void(const tJobOutcome&)> deliver;   // runs on the window's thread
   PromptSeam prompts;
   std::chrono::milliseconds poll = kCoordinatorPoll;
+  // Raised when the window goes: the jobs give up and nothing more is delivered.
+  const CancelSignal* cancel = nullptr;
+  // Set by the user's Stop: no job starts from then on; those running finish and deliver.
+  const std::atomic<bool>* stopStarting = nullptr;
 };
 
 // A device a command serves, as the grid showed it when the command started.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/cancel_signal.h"
 #include "support/dispatcher.h"
 
 namespace scanvale {
@@ -37,13 +38,16 @@ tJobOutcome OutcomeOf(const Job& job) {
 // first time has its outcome posted through `dispatcher` to `deliver`, which runs on the
 // owner's thread, in the order the jobs were found done (each job once: a repeat would only
 // write the same cell again). Every pass ends with a pause of `poll`, the last one too. When
-// all are done the jobs are destroyed and the list is emptied.
+// all are done the jobs are destroyed and the list is emptied. A raised `cancel` (the jobs
+// were made with it, so their exchanges give up at once) ends the collecting without a
+// further delivery.
 template <class Job>
 void CollectJobs(std::vector<std::unique_ptr<Job>>& jobs, Dispatcher& dispatcher,
                  const std::function<void(const tJobOutcome&)>& deliver,
-                 std::chrono::milliseconds poll = kCoordinatorPoll) {
+                 std::chrono::milliseconds poll = kCoordinatorPoll,
+                 const CancelSignal* cancel = nullptr) {
   std::vector<bool> delivered(jobs.size(), false);
-  for (bool allDone = false; !allDone;) {
+  for (bool allDone = false; !allDone && !Raised(cancel);) {
     allDone = true;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       if (!jobs[i]->Done()) {
@@ -54,7 +58,10 @@ void CollectJobs(std::vector<std::unique_ptr<Job>>& jobs, Dispatcher& dispatcher
       delivered[i] = true;
       if (deliver) dispatcher.Post([deliver, outcome = OutcomeOf(*jobs[i])] { deliver(outcome); });
     }
-    std::this_thread::sleep_for(poll);
+    if (cancel)
+      cancel->Pause(poll);
+    else
+      std::this_thread::sleep_for(poll);
   }
   jobs.clear();
 }

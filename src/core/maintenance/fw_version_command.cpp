@@ -62,8 +62,8 @@ void RunGetFWVer(const std::vector<tGridTarget>& targets, const tCommandRun& run
   for (const tGridTarget& t : targets)
     jobs.push_back(std::make_unique<CKestThread_this>(
         tJobTarget{t.index, t.ip, t.port, t.mac, run.user, run.password}, JobKind::kGetFWVer,
-        A_GetFWVer, run.prompts));
-  CollectJobs(jobs, *run.dispatcher, run.deliver, run.poll);
+        A_GetFWVer, run.prompts, run.cancel));
+  CollectJobs(jobs, *run.dispatcher, run.deliver, run.poll, run.cancel);
 }
 
 bool WriteFWVerOutcome(DeviceGrid& grid, const tJobOutcome& outcome) {

@@ -209,11 +209,12 @@ class Exchange {
       return GiveUp();
     }
     Socket socket;
-    if (Connect(socket) != 0 || Send(socket) != 0) return GiveUp();
+    if (Cancelled() || Connect(socket) != 0 || Send(socket) != 0) return GiveUp();
 
     std::string reply;
     bool peerClosed = false;
     Receive(socket, buffer.get(), reply, peerClosed);
+    if (Cancelled()) return GiveUp();  // nobody reads it, and no box may show for it
     context_.m_Reply = std::move(reply);
     if (variant_ != LinkVariant::kApi || !context_.m_Reply.empty()) {
       const tClassification verdict =
@@ -231,6 +232,9 @@ class Exchange {
     context_.m_LinkResult = kLinkFailed;
     return kLinkFailed;
   }
+
+  bool Cancelled() const { return Raised(context_.m_Cancel); }
+  int Wake() const { return WakeFd(context_.m_Cancel); }
 
   void LogIp(const char* what) { DiagLog::Printf("Ip[%s] %s", ip_.c_str(), what); }
 
@@ -259,17 +263,20 @@ class Exchange {
       const auto left = std::chrono::duration_cast<milliseconds>(
           kConnectBudget - (Clock::now() - start));
       int error = 0;
-      if (ConnectWithin(socket, address.s_addr, port, std::max(left, milliseconds(1)), error) ==
-          0) {
+      if (ConnectWithin(socket, address.s_addr, port, std::max(left, milliseconds(1)), error,
+                        Wake()) == 0) {
         out = std::move(socket);
         return 0;
       }
-      if (variant_ != LinkVariant::kLink) return -1;
+      if (variant_ != LinkVariant::kLink || Cancelled()) return -1;
       DiagLog::Printf("Ip[%s:%d] Socket:%d\r\n", ip_.c_str(), port, socket.fd());
       DiagLog::Printf("Ip[%s] CreateLink result = %s", ip_.c_str(), "0");
       DiagLog::Printf("Ip[%s] CreateLink ErrorCode = %ld", ip_.c_str(), static_cast<long>(error));
       if (attempt >= rules_.connectAttempts) {
-        std::this_thread::sleep_for(kRefusedPause);
+        if (context_.m_Cancel)
+          context_.m_Cancel->Pause(kRefusedPause);
+        else
+          std::this_thread::sleep_for(kRefusedPause);
         return -1;
       }
       if (error == ETIMEDOUT || Clock::now() - start > kConnectBudget) {
@@ -286,12 +293,14 @@ class Exchange {
     int silent = 0;
     const auto deadline = Clock::now() + rules_.sendBound;
     while (!stream.Finished()) {
+      if (Cancelled()) return -1;
       if (Clock::now() >= deadline) return SendExpired();
       if (stream.Prepare() != 0) {
         LineFor("BODY READ ERROR");
         return -1;
       }
-      const WaitResult ready = WaitWritable(socket.fd(), kReadyWait);
+      const WaitResult ready = WaitWritable(socket.fd(), kReadyWait, Wake());
+      if (Cancelled()) return -1;
       if (ready == WaitResult::kTimeout) {
         if (++silent >= rules_.silentLimit) return SendExpired();
         continue;
@@ -349,6 +358,7 @@ class Exchange {
     const auto deadline = Clock::now() + rules_.receiveBound;
     int silent = 0;
     for (;;) {
+      if (Cancelled()) return;
       if (reply.size() >= kReplyCap) {
         DiagLog::Printf("Ip[%s] reply cut at %zu bytes", ip_.c_str(), reply.size());
         return;
@@ -359,7 +369,8 @@ class Exchange {
         context_.m_LinkResult = kLinkFailed;
         return;
       }
-      const WaitResult ready = WaitReadable(socket.fd(), kReadyWait);
+      const WaitResult ready = WaitReadable(socket.fd(), kReadyWait, Wake());
+      if (Cancelled()) return;
       if (ready == WaitResult::kReady) {
         silent = 0;
         const long n = ::recv(socket.fd(), buffer, kReceiveChunk - 1, 0);

@@ -25,7 +25,7 @@ void RunFramed(Job& job, const Function& function) {
 }  // namespace
 
 CKestThread_this::CKestThread_this(const tJobTarget& target, JobKind kind, Function function,
-                                   PromptSeam prompts)
+                                   PromptSeam prompts, const CancelSignal* cancel)
     : m_Row(target.row),
       m_IP(target.ip),
       m_Port(target.port),
@@ -34,6 +34,7 @@ CKestThread_this::CKestThread_this(const tJobTarget& target, JobKind kind, Funct
       m_Password(target.password),
       m_Kind(kind) {
   m_Prompts = prompts;
+  m_Cancel = cancel;
   LogStart(target, "CKestThread_this");
   m_hThread.Start([this, function = std::move(function)] { RunFramed(*this, function); });
 }
@@ -54,7 +55,8 @@ std::int32_t CKestThread_this::Exchange(std::string_view request) {
 }
 
 CKestThread_api::CKestThread_api(const tJobTarget& target, std::string command,
-                                 Function function, PromptSeam prompts)
+                                 Function function, PromptSeam prompts,
+                                 const CancelSignal* cancel)
     : m_Row(target.row),
       m_IP(target.ip),
       m_Port(target.port),
@@ -62,6 +64,7 @@ CKestThread_api::CKestThread_api(const tJobTarget& target, std::string command,
       m_Password(target.password) {
   m_Command = std::move(command);
   m_Prompts = prompts;
+  m_Cancel = cancel;
   LogStart(target, "CKestThread_this");
   m_hThread.Start([this, function = std::move(function)] { RunFramed(*this, function); });
 }

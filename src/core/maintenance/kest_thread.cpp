@@ -12,7 +12,10 @@ CKestThread::CKestThread(std::function<void()> coordinator, Dispatcher* dispatch
   m_hThread.Start(std::move(coordinator), std::move(post));
 }
 
-CoordinatorSet::~CoordinatorSet() { coordinators_.clear(); }
+CoordinatorSet::~CoordinatorSet() {
+  cancel_.Raise();
+  coordinators_.clear();
+}
 
 void CoordinatorSet::Start(std::function<void()> coordinator, Dispatcher* dispatcher,
                            std::function<void()> afterEnd) {

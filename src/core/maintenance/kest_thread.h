@@ -4,13 +4,16 @@
 //
 // A window keeps one CoordinatorSet. Commands may overlap (a restart and a factory default
 // at once), so it holds several; ended ones are joined and freed on the next Start or Reap,
-// and its destruction joins the rest, so no coordinator runs past its window.
+// and its destruction joins the rest, so no coordinator runs past its window. Before joining
+// it raises Cancel(): coordinators and jobs that were handed it give up at once, so a window
+// closed during a run of silent devices goes in moments, their results dropped.
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "maintenance/job_thread.h"
+#include "protocol/cancel_signal.h"
 #include "support/dispatcher.h"
 
 namespace scanvale {
@@ -44,8 +47,11 @@ class CoordinatorSet {
   void Reap();                 // joins and frees every coordinator that has ended
   std::size_t Count() const;   // started and not yet reaped
   std::size_t Running() const; // not yet ended
+  // For the coordinators' tCommandRun::cancel; raised when the set goes.
+  const CancelSignal* Cancel() const { return &cancel_; }
 
  private:
+  CancelSignal cancel_;  // before the coordinators: it outlives them
   std::vector<std::unique_ptr<CKestThread>> coordinators_;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "maintenance/exchange_prompter.h"
+#include "protocol/cancel_signal.h"
 
 namespace scanvale {
 
@@ -20,6 +21,9 @@ struct tLinkContext {
   std::string m_Reply;
   // Where the exchange's message boxes go.
   PromptSeam m_Prompts;
+  // Raised when the window that wants the result has gone: the exchange gives up at once,
+  // quietly, and its job ends without a result anyone reads.
+  const CancelSignal* m_Cancel = nullptr;
 };
 
 }  // namespace scanvale

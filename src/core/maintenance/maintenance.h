@@ -41,7 +41,9 @@
 //    never the window's live grid, in the body.
 //
 // 3. On the window: a CoordinatorSet member, declared after everything the coordinators'
-//    callbacks use (it joins every coordinator when it goes, so none outlives its window),
+//    callbacks use (when it goes it raises its CancelSignal, which every job and collector
+//    made with coordinators.Cancel() obeys at once, and joins every coordinator, so none
+//    outlives its window and closing never waits for a silent device),
 //    a Dispatcher (QtDispatcher) and an ExchangePrompter whose ShowMessage shows the box
 //    with the window's Prompts (Text(), Caption(), icon) and returns when it is closed.
 //

@@ -69,14 +69,25 @@ BatchRowResult SendSetUpNetworkRow(const BatchRow& row, std::size_t index,
 
 void SendSetUpNetwork(const std::vector<BatchRow>& rows, const std::string& networkType,
                       bool credentialsEntered, const ChannelFactory& channels,
+                      const BatchRunControl& control, const ExchangeTiming& timing) {
+  const auto set = [](const std::atomic<bool>* flag) { return flag && flag->load(); };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (set(control.stop) || set(control.stopAfterRow)) return;
+    if (control.onRowStart) control.onRowStart(i);
+    BatchRowResult result = SendSetUpNetworkRow(rows[i], i, networkType, credentialsEntered,
+                                                channels, control.stop, timing);
+    if (control.onRow) control.onRow(std::move(result));
+  }
+}
+
+void SendSetUpNetwork(const std::vector<BatchRow>& rows, const std::string& networkType,
+                      bool credentialsEntered, const ChannelFactory& channels,
                       const std::function<void(BatchRowResult)>& onRow,
                       const std::atomic<bool>* stop, const ExchangeTiming& timing) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (stop && stop->load()) return;
-    BatchRowResult result =
-        SendSetUpNetworkRow(rows[i], i, networkType, credentialsEntered, channels, stop, timing);
-    if (onRow) onRow(std::move(result));
-  }
+  BatchRunControl control;
+  control.onRow = onRow;
+  control.stop = stop;
+  SendSetUpNetwork(rows, networkType, credentialsEntered, channels, control, timing);
 }
 
 }  // namespace scanvale

@@ -40,8 +40,22 @@ BatchRowResult SendSetUpNetworkRow(const BatchRow& row, std::size_t index,
                                    const std::atomic<bool>* stop = nullptr,
                                    const ExchangeTiming& timing = {});
 
-// Every row in order; `onRow` runs after each. Stops early (rows left untouched) when
-// `stop` is set.
+// The user's side of a run: where each row is reported, and the Stop.
+struct BatchRunControl {
+  std::function<void(std::size_t row)> onRowStart;  // once the row is sure to be sent
+  std::function<void(BatchRowResult)> onRow;        // after each row
+  // The user's Stop: the row being sent ends as usual, no further row starts.
+  const std::atomic<bool>* stopAfterRow = nullptr;
+  // The dialog goes away: the listening ends at once, nothing more is sent.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// Every row in order. Rows after a stop are left untouched (no package, no report).
+void SendSetUpNetwork(const std::vector<BatchRow>& rows, const std::string& networkType,
+                      bool credentialsEntered, const ChannelFactory& channels,
+                      const BatchRunControl& control, const ExchangeTiming& timing = {});
+
+// The same with the report after each row only.
 void SendSetUpNetwork(const std::vector<BatchRow>& rows, const std::string& networkType,
                       bool credentialsEntered, const ChannelFactory& channels,
                       const std::function<void(BatchRowResult)>& onRow,

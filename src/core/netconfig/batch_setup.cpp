@@ -255,6 +255,7 @@ void BatchNetworkSetup::ClickHeader(int column) {
 }
 
 void BatchNetworkSetup::RunStarted(bool dhcp) {
+  BeginOutcomes();
   buttons_.ok = false;
   buttons_.cancel = false;
   if (dhcp) {
@@ -266,11 +267,29 @@ void BatchNetworkSetup::RunStarted(bool dhcp) {
 }
 
 void BatchNetworkSetup::SetRowOutcome(std::size_t row, const std::string& text) {
-  if (row < rows_.size()) rows_[row][kBatchNewIp] = text;
+  if (row >= rows_.size()) return;
+  rows_[row][kBatchNewIp] = text;
+  if (row < reached_.size()) reached_[row] = true;
 }
 
-UserNotice BatchNetworkSetup::RunFinished() {
+void BatchNetworkSetup::BeginOutcomes() { reached_.assign(rows_.size(), false); }
+
+std::size_t BatchNetworkSetup::MarkRowsNotSent() {
+  std::size_t reached = 0;
+  for (std::size_t row = 0; row < rows_.size() && row < reached_.size(); ++row) {
+    if (reached_[row])
+      ++reached;
+    else
+      rows_[row][kBatchNewIp] = texts_.Text(Msg::NotSent);
+  }
+  reached_.clear();
+  return reached;
+}
+
+std::optional<UserNotice> BatchNetworkSetup::RunFinished() {
   buttons_.ok = true;
+  // Telling the user to search again for devices that were never told anything would mislead.
+  if (MarkRowsNotSent() == 0) return std::nullopt;
   return UserNotice{Format("%s\n%s", texts_.Text(Msg::ControlPackageSent).c_str(),
                            texts_.Text(Msg::ResearchAfterOneMinute).c_str()),
                     texts_.Text(Msg::Notice), NoticeIcon::kInformation};

@@ -84,10 +84,11 @@ class BatchNetworkSetup {
 
   // A run starts: OK, Cancel and the other mode's radio button go off.
   void RunStarted(bool dhcp);
-  // Writes one row's outcome into column 3.
+  // Writes one row's outcome into column 3 (a run's or an API command's).
   void SetRowOutcome(std::size_t row, const std::string& text);
-  // The run ended: OK on again. Returns the closing notice.
-  UserNotice RunFinished();
+  // The run ended, at its last row or at the user's Stop: OK on again, and every row the run
+  // did not reach reads "Not sent.". The closing notice, when at least one row was sent.
+  std::optional<UserNotice> RunFinished();
 
   // The sign-in window's opening values: the last confirmed sign-in of this dialog, else
   // "admin" with the default password.
@@ -95,6 +96,10 @@ class BatchNetworkSetup {
 
   // "Send API Cmd" was clicked: OK goes off until the next Assign.
   void ApiCommandClicked() { buttons_.ok = false; }
+  // The API command's jobs start, and have all ended (or were stopped): rows that got no
+  // outcome meanwhile read "Not sent.".
+  void ApiCommandStarted() { BeginOutcomes(); }
+  void ApiCommandEnded() { MarkRowsNotSent(); }
   // The API command's sign-in: confirmed values are this dialog's memory from now on; a
   // cancelled one keeps only its remember box.
   void RememberApiSignIn(const tSignInAnswer& answer);
@@ -110,12 +115,16 @@ class BatchNetworkSetup {
   // False when the user did not confirm.
   bool TakeCredentials(const BatchCredentialsPrompt& signIn);
   void ClearNewIpColumn();
+  void BeginOutcomes();
+  // Returns how many rows did get an outcome.
+  std::size_t MarkRowsNotSent();
   UserNotice NoticeText(std::string text, NoticeIcon icon = NoticeIcon::kInformation) const;
 
   const MessageTexts& texts_;
   std::vector<BatchRow> rows_;
   std::list<tComUnitInfo> devices_;
   std::vector<std::string> taken_;
+  std::vector<bool> reached_;  // per row: an outcome came in since the run started
   tSignInFields group_;
   bool credentialsEntered_ = false;
   bool staticDone_ = false;

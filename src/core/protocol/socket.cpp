@@ -13,16 +13,17 @@ namespace scanvale {
 
 namespace {
 
-WaitResult WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
+WaitResult WaitFor(int fd, short events, std::chrono::milliseconds timeout, int wakeFd) {
   if (fd < 0) return WaitResult::kFailed;
-  pollfd p{fd, events, 0};
+  pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};  // poll ignores a negative wakeFd
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    const int n = ::poll(&p, 1, left.count() < 0 ? 0 : static_cast<int>(left.count()));
-    if (n > 0) return (p.revents & (events | POLLERR | POLLHUP)) ? WaitResult::kReady
-                                                                 : WaitResult::kFailed;
+    const int n = ::poll(p, 2, left.count() < 0 ? 0 : static_cast<int>(left.count()));
+    if (n > 0 && p[0].revents == 0) return WaitResult::kTimeout;  // woken
+    if (n > 0) return (p[0].revents & (events | POLLERR | POLLHUP)) ? WaitResult::kReady
+                                                                    : WaitResult::kFailed;
     if (n == 0) return WaitResult::kTimeout;
     if (errno != EINTR) return WaitResult::kFailed;
   }
@@ -35,12 +36,12 @@ void Socket::Close() {
   fd_ = -1;
 }
 
-WaitResult WaitReadable(int fd, std::chrono::milliseconds timeout) {
-  return WaitFor(fd, POLLIN, timeout);
+WaitResult WaitReadable(int fd, std::chrono::milliseconds timeout, int wakeFd) {
+  return WaitFor(fd, POLLIN, timeout, wakeFd);
 }
 
-WaitResult WaitWritable(int fd, std::chrono::milliseconds timeout) {
-  return WaitFor(fd, POLLOUT, timeout);
+WaitResult WaitWritable(int fd, std::chrono::milliseconds timeout, int wakeFd) {
+  return WaitFor(fd, POLLOUT, timeout, wakeFd);
 }
 
 WaitResult WaitAnyReadable(const std::vector<int>& fds, std::chrono::milliseconds timeout,
@@ -70,7 +71,7 @@ Socket OpenTcpSocket(int protocol) {
 }
 
 int ConnectWithin(const Socket& socket, std::uint32_t address, std::uint16_t port,
-                  std::chrono::milliseconds bound, int& error) {
+                  std::chrono::milliseconds bound, int& error, int wakeFd) {
   error = 0;
   const int fd = socket.fd();
   const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
@@ -88,7 +89,7 @@ int ConnectWithin(const Socket& socket, std::uint32_t address, std::uint16_t por
     return -1;
   }
   // A blocking connect to a silent host would hang for minutes; the handshake gets `bound`.
-  if (WaitWritable(fd, bound) == WaitResult::kTimeout) {
+  if (WaitWritable(fd, bound, wakeFd) == WaitResult::kTimeout) {
     error = ETIMEDOUT;
     return -1;
   }

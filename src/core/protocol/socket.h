@@ -39,9 +39,10 @@ class Socket {
 
 enum class WaitResult { kReady, kTimeout, kFailed };
 
-// Waits until `fd` is readable (or writable), at most `timeout`.
-WaitResult WaitReadable(int fd, std::chrono::milliseconds timeout);
-WaitResult WaitWritable(int fd, std::chrono::milliseconds timeout);
+// Waits until `fd` is readable (or writable), at most `timeout`. A readable `wakeFd` (a
+// raised CancelSignal) ends the wait early as a time-out; the caller tells the two apart.
+WaitResult WaitReadable(int fd, std::chrono::milliseconds timeout, int wakeFd = -1);
+WaitResult WaitWritable(int fd, std::chrono::milliseconds timeout, int wakeFd = -1);
 
 // Waits until any of `fds` is readable, at most `timeout`; `ready` gets one flag per fd.
 // Invalid descriptors (-1) are never ready.
@@ -53,10 +54,11 @@ WaitResult WaitAnyReadable(const std::vector<int>& fds, std::chrono::millisecond
 Socket OpenTcpSocket(int protocol);
 
 // Connects `socket` to `address` (network order) : `port` (host order), waiting at most
-// `bound` for the handshake. The socket is left non-blocking either way. Returns 0, or -1
-// with `error` set to the errno of the failure (ETIMEDOUT when `bound` ran out).
+// `bound` for the handshake (less when `wakeFd` becomes readable). The socket is left
+// non-blocking either way. Returns 0, or -1 with `error` set to the errno of the failure
+// (ETIMEDOUT when `bound` ran out or the wait was woken).
 int ConnectWithin(const Socket& socket, std::uint32_t address, std::uint16_t port,
-                  std::chrono::milliseconds bound, int& error);
+                  std::chrono::milliseconds bound, int& error, int wakeFd = -1);
 
 // The platform's text for the last socket error.
 std::string LastErrorText();

@@ -34,7 +34,7 @@ void TUpnpDiscovery::UpnpWindowStateChanged() {
   form_.Button1->setText(QString::fromStdString(state.button1.caption));
   form_.Button2->setEnabled(state.button2.enabled);
   form_.Button3->setEnabled(state.button3.enabled);
-  form_.Label1->setText(QString::fromStdString(state.label1));
+  form_.SetDeviceCountText(state.label1);
   form_.m_Grid.m_DevicesFound = state.m_DevicesFound;
   form_.RefreshGrid();
 }

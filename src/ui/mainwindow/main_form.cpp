@@ -147,6 +147,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), dispatcher_(this) {
   m_Upnp = std::make_unique<TUpnpDiscovery>(*this);
   ConnectHandlers();
   InitLanguage(Lang(), [this](const std::string& language) { ApplyLanguageToWindow(language); });
+  deviceCountText_ = Label1->text();
 }
 
 TMainForm::~TMainForm() {
@@ -444,7 +445,8 @@ void TMainForm::ShowRunState() {
   Button1->setText(Q(m_State.button1.caption));
   Button2->setEnabled(m_State.button2.enabled);
   Button3->setEnabled(m_State.button3.enabled);
-  Label1->setText(Q(m_State.label1));
+  deviceCountText_ = Q(m_State.label1);
+  ShowResultLine();
 }
 
 void TMainForm::OnSearchFinished() {
@@ -757,7 +759,10 @@ int TMainForm::GridRowCount() const { return m_State.table.grid.RowCount(); }
 std::string TMainForm::GridLastRowIp() const {
   return m_State.table.grid.Cell(kColIp, m_State.table.grid.RowCount() - 1);
 }
-void TMainForm::SetDeviceCountText(const std::string& text) { Label1->setText(Q(text)); }
+void TMainForm::SetDeviceCountText(const std::string& text) {
+  deviceCountText_ = Q(text);
+  ShowResultLine();
+}
 void TMainForm::SetWindowCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
 int TMainForm::AdapterBoxIndex() const { return ComboBox3->currentIndex(); }
 int TMainForm::AdapterBoxCount() const { return ComboBox3->count(); }

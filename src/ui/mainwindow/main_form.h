@@ -11,6 +11,7 @@
 
 #include "discovery/search_run.h"
 #include "grid/grid_selection.h"
+#include "maintenance/job_progress.h"
 #include "maintenance/kest_thread.h"
 #include "maintenance/restart_command.h"
 #include "language/language_switch.h"
@@ -175,8 +176,10 @@ class TMainForm : public QWidget, public MainWindowLanguageView {
   void ShowNotAvailable(const char* command);
   void StartReset(ResetCommand command);
   tCommandRun MaintenanceRun(std::function<void(const tJobOutcome&)> deliver);
-  void MaintenanceStarted();
+  void MaintenanceStarted(int jobs);
   void MaintenanceEnded();
+  void MaintenanceJobDone();
+  void ShowResultLine();
   void ShowGridCell(int col, int row);
   void LayoutToWindow();
   void KeepControlsReachable();
@@ -186,6 +189,8 @@ class TMainForm : public QWidget, public MainWindowLanguageView {
   std::unique_ptr<SearchRun> search_;
   int logSink_ = 0;
   int maintenanceRuns_ = 0;
+  tJobProgress jobProgress_;
+  QString deviceCountText_;  // what Label1 shows again when the runs have ended
   WindowExchangePrompter exchangePrompter_{this};
   // Last: its destruction joins every maintenance coordinator while all the above exists.
   CoordinatorSet coordinators_;

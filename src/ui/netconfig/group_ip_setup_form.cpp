@@ -44,6 +44,7 @@ TGroupIpSetupForm::TGroupIpSetupForm(QWidget* parent) : QDialog(parent), dispatc
   ApplyLanguage(Lang().CurrentName(), this);
   ComboBox1->setCurrentText(MsgText(Msg::NoChange));
   ComboBox2->setCurrentText(MsgText(Msg::Ip));
+  cancelCaption_ = CancelBtn->text();
   // FormCreate: the headers; a static allocation is what the dialog starts with.
   model_ = std::make_unique<BatchNetworkSetup>(Messages(), std::vector<BatchRow>{},
                                                std::list<tComUnitInfo>{});
@@ -91,7 +92,7 @@ void TGroupIpSetupForm::CreateControls() {
 
   StringGrid1 = new QTableWidget(1, kBatchColumns, box);
   StringGrid1->setObjectName("StringGrid1");
-  StringGrid1->setGeometry(16, 56, 980, 376);
+  StringGrid1->setGeometry(16, 56, 980, 350);
   StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
   StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -104,6 +105,10 @@ void TGroupIpSetupForm::CreateControls() {
     else
       StringGrid1->setColumnHidden(c, true);  // the rest of each record, carried, not shown
   }
+
+  Label3 = new QLabel(box);
+  Label3->setObjectName("Label3");
+  Label3->setGeometry(16, 412, 820, 20);
 
   Memo1 = new QPlainTextEdit(box);
   Memo1->setObjectName("Memo1");
@@ -205,7 +210,9 @@ void TGroupIpSetupForm::ShowModel() {
 void TGroupIpSetupForm::ShowButtons() {
   const BatchButtons& b = model_->Buttons();
   OKBtn->setEnabled(b.ok);
-  CancelBtn->setEnabled(b.cancel && !apiRunning_);  // the dialog stays until all have answered
+  // During a run Cancel is the Stop; once pressed the run ends after its current row.
+  CancelBtn->setText(Busy() ? TableCaption(Msg::Stop) : cancelCaption_);
+  CancelBtn->setEnabled(Busy() ? !stopRequested_ : b.cancel);
   // API results are written by row: the rows keep their order and contents until they are in.
   Button1->setEnabled(b.assign && !apiRunning_);
   StaticRadio->setEnabled(b.staticEnabled);
@@ -277,7 +284,18 @@ void TGroupIpSetupForm::OKBtnClick() {
 }
 
 void TGroupIpSetupForm::CancelBtnClick() {
-  if (!Busy()) QDialog::reject();
+  if (Busy())
+    Stop();
+  else
+    QDialog::reject();
+}
+
+void TGroupIpSetupForm::Stop() {
+  if (!Busy() || stopRequested_) return;
+  stopRequested_ = true;
+  stopAfterRow_ = true;
+  stopStartingJobs_ = true;
+  ShowButtons();
 }
 
 void TGroupIpSetupForm::StringGrid1MouseUp(int column) {
@@ -323,6 +341,9 @@ void TGroupIpSetupForm::Button2Click() {
 
 void TGroupIpSetupForm::StartApiCommand(tApiCommand api, const tSignInFields& credentials) {
   apiRunning_ = true;
+  stopRequested_ = false;
+  stopStartingJobs_ = false;
+  model_->ApiCommandStarted();
   ShowButtons();
   std::vector<tGridTarget> targets;
   const auto& rows = model_->Rows();
@@ -339,6 +360,8 @@ void TGroupIpSetupForm::StartApiCommand(tApiCommand api, const tSignInFields& cr
     ShowModel();
   };
   run.prompts = PromptSeam{&dispatcher_, &exchangePrompter_};
+  run.cancel = coordinators_.Cancel();
+  run.stopStarting = &stopStartingJobs_;
   const std::string command = api.command;
   coordinators_.Start(
       [targets = std::move(targets), api = std::move(api), run] {
@@ -350,7 +373,10 @@ void TGroupIpSetupForm::StartApiCommand(tApiCommand api, const tSignInFields& cr
 void TGroupIpSetupForm::ApiCommandDone(const std::string& command) {
   coordinators_.Reap();
   apiRunning_ = false;
-  ShowButtons();
+  stopRequested_ = false;
+  model_->ApiCommandEnded();
+  ShowModel();
+  if (closing_) return;
   if (WantsFactoryDefaultNotice(command))
     ShowNotice(this, UserNotice{Messages().Text(Msg::FactoryDefaultWait),
                                 Messages().Text(Msg::Notice), NoticeIcon::kInformation});
@@ -360,6 +386,13 @@ void TGroupIpSetupForm::ApiCommandDone(const std::string& command) {
 
 void TGroupIpSetupForm::StartRun(const char* networkType) {
   running_ = true;
+  stopRequested_ = false;
+  stopAfterRow_ = false;
+  const std::chrono::milliseconds guess = adapterMode == AdapterMode::kAllAdapters
+                                              ? timing.allAdaptersWindow
+                                              : timing.oneAdapterSilence;
+  progress_.emplace(static_cast<int>(model_->Rows().size()), guess,
+                    BatchRunProgress::Clock::now());
   ShowButtons();
   // A run used to hold the whole window; an API command started meanwhile would race the run
   // for the outcome column.
@@ -368,19 +401,32 @@ void TGroupIpSetupForm::StartRun(const char* networkType) {
   const bool credentials = model_->CredentialsEntered();
   worker_.Start([this, rows = std::move(rows), type = std::string(networkType), credentials,
                  factory = channelFactory, timing = timing](const std::atomic<bool>& stop) {
-    RunGuarded("batch network setup", [&] {
-      SendSetUpNetwork(
-          rows, type, credentials, factory,
-          [this](BatchRowResult r) {
-            dispatcher_.Post([this, r = std::move(r)]() mutable { RowDone(std::move(r)); });
-          },
-          &stop, timing);
-    });
+    BatchRunControl control;
+    control.onRowStart = [this](std::size_t row) {
+      dispatcher_.Post([this, row] { RowStarted(row); });
+    };
+    control.onRow = [this](BatchRowResult r) {
+      dispatcher_.Post([this, r = std::move(r)]() mutable { RowDone(std::move(r)); });
+    };
+    control.stopAfterRow = &stopAfterRow_;
+    control.stop = &stop;
+    RunGuarded("batch network setup",
+               [&] { SendSetUpNetwork(rows, type, credentials, factory, control, timing); });
     dispatcher_.Post([this] { RunDone(); });  // the buttons come back whatever happened
   });
 }
 
+void TGroupIpSetupForm::RowStarted(std::size_t row) {
+  if (progress_) Label3->setText(ToQ(BatchStatusText(Messages(), *progress_)));
+  // The row being sent stays in view; a user who scrolled away is brought back at the next.
+  const int r = static_cast<int>(row);
+  if (r >= StringGrid1->rowCount()) return;
+  StringGrid1->selectRow(r);
+  StringGrid1->scrollToItem(StringGrid1->item(r, 0), QAbstractItemView::EnsureVisible);
+}
+
 void TGroupIpSetupForm::RowDone(BatchRowResult result) {
+  if (progress_) progress_->RowEnded(BatchRunProgress::Clock::now());
   if (table_)
     for (const std::string& reply : result.replies)
       ParserPlainPkg(reinterpret_cast<const unsigned char*>(reply.data()), reply.size(), *table_);
@@ -390,23 +436,31 @@ void TGroupIpSetupForm::RowDone(BatchRowResult result) {
 
 void TGroupIpSetupForm::RunDone() {
   running_ = false;
+  stopRequested_ = false;
+  progress_.reset();
+  Label3->clear();
   if (!apiRunning_) Button2->setEnabled(true);
-  const UserNotice notice = model_->RunFinished();
+  const std::optional<UserNotice> notice = model_->RunFinished();
   ShowModel();
   emit runFinished();
-  ShowNotice(this, notice);
+  if (notice && !closing_) ShowNotice(this, *notice);
 }
 
+// The close box during a run stops it and closes at once: the row being sent is not waited
+// for, and what still comes in is dropped with the dialog.
 void TGroupIpSetupForm::closeEvent(QCloseEvent* event) {
-  if (Busy()) {
-    event->ignore();  // the devices are still being told
+  if (Busy()) closing_ = true;
+  QDialog::closeEvent(event);  // reject()
+}
+
+// Escape during a run is the Stop; otherwise (and for the close box) it closes.
+void TGroupIpSetupForm::reject() {
+  if (!Busy()) {
+    QDialog::reject();
     return;
   }
-  QDialog::closeEvent(event);
-}
-
-void TGroupIpSetupForm::reject() {
-  if (!Busy()) QDialog::reject();
+  Stop();
+  if (closing_) QDialog::reject();
 }
 
 }  // namespace scanvale

@@ -4,13 +4,16 @@
 // row by row on a worker, each row's outcome shown as it ends).
 
 #include <QDialog>
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "maintenance/api_command.h"
 #include "maintenance/kest_thread.h"
+#include "netconfig/batch_progress.h"
 #include "netconfig/batch_sender.h"
 #include "netconfig/batch_setup.h"
 #include "netconfig/exchange_worker.h"
@@ -47,6 +50,7 @@ class TGroupIpSetupForm : public QDialog {
   QLineEdit* Edit4;
   QPushButton* Button1;  // "Assign"
   QTableWidget* StringGrid1;
+  QLabel* Label3;         // the status line of a run: "Sending 4 of 20, about 52 s left"
   QPlainTextEdit* Memo1;  // the addresses already taken
   QLabel* Label1;
   QLabel* Label2;         // the API-command row
@@ -62,10 +66,13 @@ class TGroupIpSetupForm : public QDialog {
   void Fill(DeviceTable& table, const std::vector<tRowSelected>& selection);
   ControlChannelFactory channelFactory;
   ExchangeTiming timing;
+  // The adapter mode the channels work in: it tells how long a row takes before any has ended.
+  AdapterMode adapterMode = AdapterMode::kAllAdapters;
 
   BatchNetworkSetup* Model() { return model_.get(); }
   bool Running() const { return running_; }
   bool ApiCommandRunning() const { return apiRunning_; }
+  bool StopRequested() const { return stopRequested_; }
 
   // Handlers.
   void FormShow();
@@ -73,7 +80,7 @@ class TGroupIpSetupForm : public QDialog {
   void DHCPRadioClick();
   void Button1Click();
   void OKBtnClick();
-  void CancelBtnClick();
+  void CancelBtnClick();  // during a run: Stop
   void StringGrid1MouseUp(int column);  // a click on the header row
   void ComboBox2Change();
   void Button2Click();  // the API command: its own command, not part of the network setup
@@ -93,8 +100,10 @@ class TGroupIpSetupForm : public QDialog {
   void ShowButtons();
   void ShowMode();
   void StartRun(const char* networkType);
+  void RowStarted(std::size_t row);
   void RowDone(BatchRowResult result);
   void RunDone();
+  void Stop();
   void StartApiCommand(tApiCommand api, const tSignInFields& credentials);
   void ApiCommandDone(const std::string& command);
   void EnableApiButton();
@@ -105,6 +114,12 @@ class TGroupIpSetupForm : public QDialog {
   DeviceTable* table_ = nullptr;
   std::unique_ptr<BatchNetworkSetup> model_;
   bool running_ = false;
+  bool stopRequested_ = false;
+  bool closing_ = false;  // the close box during a run: what still comes in is not shown
+  QString cancelCaption_;
+  std::optional<BatchRunProgress> progress_;
+  std::atomic<bool> stopAfterRow_{false};
+  std::atomic<bool> stopStartingJobs_{false};
   QtDispatcher dispatcher_;
   ExchangeWorker worker_;  // after dispatcher_: it is joined before the dispatcher goes
   bool apiRunning_ = false;

@@ -13,6 +13,7 @@ void RunNetworkSetup(QWidget* parent, NetworkSetupContext& c) {
 
   TGroupIpSetupForm group(parent);  // made in any case, shown for a selection of two or more
   group.channelFactory = channels;
+  group.adapterMode = ModeOf(c.channel);
   if (c.selectedRows.size() >= 2) {
     group.Fill(*c.table, c.selectedRows);
     if (c.beforeGroupForm) c.beforeGroupForm(group);
