@@ -1,8 +1,10 @@
 // The batch network dialog: its grid and controls, Assign from the octet fields, a static run
 // and a DHCP run over scripted channels with each row's outcome, the DHCP question, the button
-// states and the header sort.
+// states, the header sort, and Escape and the close box during a run.
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -72,6 +74,7 @@ class GroupIpSetupFormTest : public QObject {
   void assignThenStaticRunWritesEachOutcome();
   void dhcpCancelledThenConfirmed();
   void headerClicksSortBothWays();
+  void escapeStopsAndTheCloseBoxClosesAtOnce();
 };
 
 void GroupIpSetupFormTest::opensWithTheSelectedDevices() {
@@ -143,7 +146,9 @@ void GroupIpSetupFormTest::assignThenStaticRunWritesEachOutcome() {
   QTest::mouseClick(form.OKBtn, Qt::LeftButton);
   QCOMPARE(prompts.signIns.size(), std::size_t(1));
   QVERIFY(form.Running());
-  QVERIFY(!form.OKBtn->isEnabled() && !form.CancelBtn->isEnabled() && !form.DHCPRadio->isEnabled());
+  QVERIFY(!form.OKBtn->isEnabled() && !form.DHCPRadio->isEnabled());
+  QVERIFY(form.CancelBtn->isEnabled());  // as the Stop
+  QCOMPARE(form.CancelBtn->text().trimmed(), QString("Stop"));
   QVERIFY(!form.Button2->isEnabled());  // no API command races the run for column 3
   QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
   QCOMPARE(Column(form, 3), (QStringList{"Successfully allocated.", "Username or password Error.",
@@ -152,6 +157,7 @@ void GroupIpSetupFormTest::assignThenStaticRunWritesEachOutcome() {
   QCOMPARE(prompts.messages.back().text,
            QString("Control package sent.\nPlease try to re-search the device after one minute."));
   QVERIFY(form.OKBtn->isEnabled() && !form.CancelBtn->isEnabled() && form.Button2->isEnabled());
+  QCOMPARE(form.CancelBtn->text().trimmed(), QString("Cancel"));
   QCOMPARE(f.opened, 3);
   QTest::mouseClick(form.OKBtn, Qt::LeftButton);  // after the run OK closes
   QVERIFY(!form.isVisible());
@@ -205,6 +211,36 @@ void GroupIpSetupFormTest::headerClicksSortBothWays() {
   QCOMPARE(Column(form, 0), (QStringList{"1", "2", "3"}));
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
   QCOMPARE(Column(form, 2), (QStringList{"198.18.1.12", "198.18.1.11", "198.18.1.10"}));
+}
+
+void GroupIpSetupFormTest::escapeStopsAndTheCloseBoxClosesAtOnce() {
+  ScriptedPrompts prompts;
+  Fixture f;
+  auto form = std::make_unique<TGroupIpSetupForm>();
+  f.Prepare(*form);
+  form->timing.oneAdapterSilence = std::chrono::milliseconds(400);  // each row listens this long
+  form->show();
+  form->Edit1->setText("198");
+  form->Edit2->setText("18");
+  form->Edit3->setText("1");
+  form->Edit4->setText("100");
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  QTest::mouseClick(form->OKBtn, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(form->Label3->text().startsWith("Sending 1 of 3"), 5000);
+
+  QTest::keyClick(form.get(), Qt::Key_Escape);  // the Stop, not a close
+  QVERIFY(form->isVisible());
+  QVERIFY(form->StopRequested());
+  QVERIFY(!form->CancelBtn->isEnabled());
+
+  QElapsedTimer clock;
+  clock.start();
+  QVERIFY(form->close());  // the close box: stops and closes without waiting for the row
+  QVERIFY(!form->isVisible());
+  form.reset();
+  QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+  QTest::qWait(50);
+  QVERIFY(prompts.messages.empty());  // no notice after the window went
 }
 
 QTEST_MAIN(GroupIpSetupFormTest)

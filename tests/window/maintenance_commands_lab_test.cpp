@@ -3,6 +3,7 @@
 // results in the grids as the devices answer, the messages the user sees.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -123,8 +124,10 @@ void MaintenanceCommandsLabTest::Search() {
 }
 
 void MaintenanceCommandsLabTest::versionQueryFillsTheFirmwareColumn() {
+  const QString deviceCount = form_->Label1->text();
   prompts_->signInAnswers.push_back(Confirmed());
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  QCOMPARE(form_->Label1->text(), QString("0 of 3 done"));
   QCOMPARE(prompts_->signIns.size(), std::size_t(1));
   QCOMPARE(prompts_->signIns[0].prefill.id, std::string("admin"));
   QCOMPARE(form_->Button2->text().trimmed(), MsgText(Msg::GettingVer));
@@ -139,6 +142,7 @@ void MaintenanceCommandsLabTest::versionQueryFillsTheFirmwareColumn() {
   QCOMPARE(Cell(form_->StringGrid1, 2, kColFirmware), QString("D5.0\r\n"));
   QCOMPARE(Cell(form_->StringGrid1, 3, kColFirmware), QString("Unauthorized"));
   QVERIFY(prompts_->messages.empty());  // a failed device raises no box
+  QCOMPARE(form_->Label1->text(), deviceCount);  // the count again once the run has ended
 }
 
 void MaintenanceCommandsLabTest::restartAndFactoryDefaultOverlapAndBothWrite() {
@@ -156,8 +160,12 @@ void MaintenanceCommandsLabTest::restartAndFactoryDefaultOverlapAndBothWrite() {
   QCOMPARE(prompts_->messages.back().text, MsgText(Msg::RebootAfterFactoryDefault));
   QVERIFY(!form_->Button1->isEnabled());
 
+  // Both runs count together: two restart jobs and one factory-default job.
+  QVERIFY(form_->Label1->text().endsWith(" of 3 done"));
+
   QVERIFY(WaitFor([&] { return form_->Button1->isEnabled(); }, 20000));
   QVERIFY(form_->Button2->isEnabled() && form_->Button3->isEnabled());
+  QVERIFY(!form_->Label1->text().contains("done"));
   QCOMPARE(Cell(form_->StringGrid1, 1, kColFirmware), QString("Default OK"));
   QCOMPARE(Cell(form_->StringGrid1, 2, kColFirmware), QString("Reboot OK"));
   QCOMPARE(Cell(form_->StringGrid1, 3, kColFirmware), QString("Unauthorized"));
@@ -182,7 +190,7 @@ void MaintenanceCommandsLabTest::batchApiCommandNumbersEachDevice() {
   QTest::mouseClick(dialog.Button2, Qt::LeftButton);
   QCOMPARE(dialog.Button2->text().trimmed(), MsgText(Msg::SendingCmd));
   QVERIFY(!dialog.Button2->isEnabled() && !dialog.OKBtn->isEnabled());
-  QVERIFY(!dialog.CancelBtn->isEnabled());
+  QCOMPARE(dialog.CancelBtn->text().trimmed(), MsgText(Msg::Stop));
   QVERIFY(!dialog.Button1->isEnabled());  // rows keep their order while results come in by row
   QVERIFY(finished.wait(20000));
   QVERIFY(dialog.Button2->isEnabled() && dialog.Button1->isEnabled());
