@@ -21,6 +21,7 @@
 #include "protocol/diag_log.h"
 #include "settings/remembered_credentials.h"
 #include "settings/settings_file.h"
+#include "support/atomic_file.h"
 
 namespace scanvale {
 

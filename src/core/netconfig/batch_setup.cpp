@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "netconfig/address_rules.h"
+#include "output/table_writers.h"
 #include "protocol/control_package.h"
 #include "protocol/diag_log.h"
 
@@ -284,6 +285,21 @@ std::size_t BatchNetworkSetup::MarkRowsNotSent() {
   }
   reached_.clear();
   return reached;
+}
+
+void BatchNetworkSetup::WriteList(std::ostream& out) const {
+  constexpr int kListed[] = {kBatchNo,      kBatchModel,   kBatchIp,  kBatchNewIp,
+                             kBatchGateway, kBatchNetmask, kBatchDns, kBatchMac};
+  const auto headers = Headers();
+  TextRow titles(headers.begin(), headers.end());
+  titles.push_back(texts_.Text(Msg::Mac));
+  std::vector<TextRow> rows;
+  rows.reserve(rows_.size());
+  for (const BatchRow& row : rows_) {
+    TextRow& cells = rows.emplace_back();
+    for (const int column : kListed) cells.push_back(row[column]);
+  }
+  WriteCsvTable(out, titles, rows);
 }
 
 std::optional<UserNotice> BatchNetworkSetup::RunFinished() {

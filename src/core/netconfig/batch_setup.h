@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <iosfwd>
 #include <list>
 #include <optional>
 #include <string>
@@ -89,6 +90,11 @@ class BatchNetworkSetup {
   // The run ended, at its last row or at the user's Stop: OK on again, and every row the run
   // did not reach reads "Not sent.". The closing notice, when at least one row was sent.
   std::optional<UserNotice> RunFinished();
+
+  // "Save List...": the grid as it stands, as RFC 4180 CSV with the command line's writer and
+  // escaping: No., Model, IP, the allocation column, Gateway, Netmask, DNS and MAC, under the
+  // current language's titles.
+  void WriteList(std::ostream& out) const;
 
   // The sign-in window's opening values: the last confirmed sign-in of this dialog, else
   // "admin" with the default password.

@@ -16,6 +16,7 @@
 
 #include "protocol/base64.h"
 #include "protocol/diag_log.h"
+#include "support/atomic_file.h"
 
 namespace scanvale {
 namespace {
@@ -106,23 +107,6 @@ int MakeFolders(const std::string& folder) {
     if (::mkdir(path.c_str(), last ? 0700 : 0755) != 0 && errno != EEXIST) return -1;
   }
   return IsDirectory(folder) ? 0 : -1;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 enum class ReadOutcome { kRead, kMissing, kFailed };
@@ -268,26 +252,6 @@ std::string SettingsFolder() {
   return SettingsFolderFrom(std::getenv("APPDATA"), std::getenv("XDG_CONFIG_HOME"), home);
 }
 
-int ReplaceFileAtomically(const std::string& path, std::string_view contents) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string temp = path + ".XXXXXX";
-  // mkstemp creates the file with mode 0600 whatever the umask says.
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    errno = error;
-    return -1;
-  }
-  SyncFolder(folder);
-  return 0;
-}
-
 tInitCfgResult CSettingsFile::InitCfg(const std::string& fileName, tSettingsState& state,
                                       std::string_view customizedText) {
   return InitCfgIn(SettingsFolder(), fileName, state, customizedText);
@@ -338,7 +302,8 @@ int CSettingsFile::SetCfg(const tSettingsState& state) const {
     DiagLog::Printf("SetCfg: %s could not be read at start; not replaced\n", m_SettingPath.c_str());
     return -1;
   }
-  if (ReplaceFileAtomically(m_SettingPath, FormatSettings(state)) != 0) {
+  // Owner only: the file may hold a password.
+  if (ReplaceFileAtomically(m_SettingPath, FormatSettings(state), 0600) != 0) {
     DiagLog::Printf("SetCfg: cannot write %s (%s)\n", m_SettingPath.c_str(), std::strerror(errno));
     return -1;
   }

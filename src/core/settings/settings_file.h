@@ -51,11 +51,6 @@ tSettingsReadEffects ReadSettingsText(std::string_view text, tSettingsState& sta
 std::string SettingsFolderFrom(const char* appdata, const char* xdgConfigHome, const char* home);
 std::string SettingsFolder();  // from the process environment
 
-// Replaces `path` with `contents` so that the old file stays whole until the new one is
-// complete on disk: a temporary file in the same folder, written, synced, then renamed over
-// it. The new file is readable and writable by its owner only. Returns 0 or -1.
-int ReplaceFileAtomically(const std::string& path, std::string_view contents);
-
 struct tInitCfgResult {
   bool firstRun = false;          // no file was found; the first-run file was written
   tSettingsReadEffects effects;   // what the file chose, when one was read

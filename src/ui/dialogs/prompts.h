@@ -1,6 +1,7 @@
 #pragma once
 // Everything a window asks the user modally, or hands to the desktop, goes through Prompts:
-// message boxes, the sign-in window's answer, the open-file dialog and the browser start.
+// message boxes, the sign-in window's answer, the open- and save-file dialogs and the browser
+// start.
 // The program installs QtPrompts; window tests install ScriptedPrompts, which answers from a
 // script and keeps what would have been shown.
 //
@@ -39,6 +40,10 @@ class Prompts {
   virtual tSignInAnswer SignIn(QWidget* parent, const SignInRequest& request) = 0;
   // The open-file dialog; an empty text when the user cancelled.
   virtual QString OpenFile(QWidget* parent, const QString& caption, const QString& filter) = 0;
+  // The save-file dialog offering `filters` (";;" between them); the path, or an empty text
+  // when the user cancelled. `chosenFilter` gets the filter the user left selected.
+  virtual QString SaveFile(QWidget* parent, const QString& caption, const QString& filters,
+                           QString* chosenFilter) = 0;
   // Opens an address with the desktop's default browser; the result is not checked.
   virtual void OpenUrl(const QString& url) = 0;
 };

@@ -50,6 +50,11 @@ QString QtPrompts::OpenFile(QWidget* parent, const QString& caption, const QStri
   return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
+QString QtPrompts::SaveFile(QWidget* parent, const QString& caption, const QString& filters,
+                           QString* chosenFilter) {
+  return QFileDialog::getSaveFileName(parent, caption, QString(), filters, chosenFilter);
+}
+
 void QtPrompts::OpenUrl(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
 
 }  // namespace scanvale

@@ -12,6 +12,8 @@ class QtPrompts final : public Prompts {
   // Defined with the sign-in window (qt_prompts_sign_in.cpp).
   tSignInAnswer SignIn(QWidget* parent, const SignInRequest& request) override;
   QString OpenFile(QWidget* parent, const QString& caption, const QString& filter) override;
+  QString SaveFile(QWidget* parent, const QString& caption, const QString& filters,
+                   QString* chosenFilter) override;
   void OpenUrl(const QString& url) override;
 };
 

@@ -29,10 +29,14 @@ class ScriptedPrompts final : public Prompts {
   std::deque<Answer> messageAnswers;
   std::deque<tSignInAnswer> signInAnswers;
   std::deque<QString> files;
+  // Save-file answers: the path, and the filter left selected (the first offered when none).
+  std::deque<QString> saveFiles;
+  std::deque<QString> saveFilters;
 
   std::vector<Shown> messages;
   std::vector<SignInRequest> signIns;
   QStringList fileFilters;  // the filter of every open-file dialog
+  QStringList saveFilterLists;  // the filters of every save-file dialog
   QStringList urls;
 
   Answer Message(QWidget*, const QString& text, const QString& caption, Icon icon,
@@ -49,6 +53,12 @@ class ScriptedPrompts final : public Prompts {
   QString OpenFile(QWidget*, const QString&, const QString& filter) override {
     fileFilters.push_back(filter);
     return Take(files, QString());
+  }
+  QString SaveFile(QWidget*, const QString&, const QString& filters,
+                   QString* chosenFilter) override {
+    saveFilterLists.push_back(filters);
+    if (chosenFilter) *chosenFilter = Take(saveFilters, filters.section(";;", 0, 0));
+    return Take(saveFiles, QString());
   }
   void OpenUrl(const QString& url) override { urls.push_back(url); }
 

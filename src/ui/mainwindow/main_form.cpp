@@ -21,11 +21,14 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <sstream>
 
 #include "dialogs/prompts.h"
+#include "dialogs/save_list.h"
 #include "grid/browse_url.h"
 #include "grid/column_ratios.h"
 #include "grid/popup_rules.h"
+#include "output/device_list_writers.h"
 #include "language/language.h"
 #include "language/language_switch.h"
 #include "mainwindow/device_grid_widget.h"
@@ -256,6 +259,11 @@ void TMainForm::CreatePopupMenu() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   Info1 = MakeAction(PopupMenu1, "Info1", "Detail Info.");
+  ExportList1 = MakeAction(PopupMenu1, "ExportList1", "Export List...");
+  ExportList1->setShortcut(QKeySequence::Save);
+  ExportList1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  ExportList1->setEnabled(false);  // until the grid shows a device
+  StringGrid1->addAction(ExportList1);
   Browser1 = MakeAction(PopupMenu1, "Browser1", "Browse");
   NetworkSetup1 = MakeAction(PopupMenu1, "NetworkSetup1", "Network Setup");
   SoftwareUpgrade1 = MakeAction(PopupMenu1, "SoftwareUpgrade1", "Software Upgrade");
@@ -283,6 +291,7 @@ void TMainForm::ConnectHandlers() {
     if (box->lineEdit()) box->lineEdit()->installEventFilter(this);
   }
   connect(Info1, &QAction::triggered, this, [this] { Info1Click(); });
+  connect(ExportList1, &QAction::triggered, this, [this] { ExportList1Click(); });
   connect(Browser1, &QAction::triggered, this, [this] { Browser1Click(); });
   connect(NetworkSetup1, &QAction::triggered, this, [this] { NetworkSetup1Click(); });
   connect(SoftwareUpgrade1, &QAction::triggered, this, [this] { SoftwareUpgrade1Click(); });
@@ -489,6 +498,7 @@ void TMainForm::RefreshGrid() {
   StringGrid1->PaintHeader();
   StringGrid1->setUpdatesEnabled(true);
   StringGrid1->viewport()->update();
+  if (ExportList1) ExportList1->setEnabled(grid.DeviceRowCount() > 0);
 }
 
 void TMainForm::SortGrid(int column) {
@@ -590,6 +600,17 @@ void TMainForm::ShowNotAvailable(const char* command) {
 void TMainForm::Info1Click() {
   ShowDetailInfo(this, m_State.table, m_Grid.m_CurrentRow, m_Upnp->m_UpnpEngine.Results());
 }
+// The grid as `scanvale-cli search --format csv|json` prints it, Firmware column included.
+void TMainForm::ExportList1Click() {
+  if (m_State.table.grid.DeviceRowCount() <= 0) return;
+  const auto choice =
+      AskListFile(this, ExportList1->text(), {OutputFormat::kCsv, OutputFormat::kJson});
+  if (!choice) return;
+  std::ostringstream list;
+  WriteDeviceList(list, choice->format, m_State.table);
+  SaveListFile(this, choice->path, list.str());
+}
+
 void TMainForm::NetworkSetup1Click() {
   NetworkSetupContext context;
   context.table = &m_State.table;

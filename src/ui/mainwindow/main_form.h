@@ -64,6 +64,7 @@ class TMainForm : public QWidget, public MainWindowLanguageView {
   QPlainTextEdit* Memo1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* Info1 = nullptr;
+  QAction* ExportList1 = nullptr;  // "Export List...", also Ctrl+S on the grid
   QAction* Browser1 = nullptr;
   QAction* NetworkSetup1 = nullptr;
   QAction* SoftwareUpgrade1 = nullptr;
@@ -103,6 +104,7 @@ class TMainForm : public QWidget, public MainWindowLanguageView {
   void PopupMenu1Popup();
   void Browser1Click();
   void Info1Click();
+  void ExportList1Click();
   void NetworkSetup1Click();
   void SoftwareUpgrade1Click();
   void ConfigFileUpload1Click();

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <sstream>
 
+#include "dialogs/save_list.h"
 #include "language/apply_language.h"
 #include "language/language.h"
 #include "netconfig/input_filter.h"
@@ -109,6 +111,10 @@ void TGroupIpSetupForm::CreateControls() {
   Label3 = new QLabel(box);
   Label3->setObjectName("Label3");
   Label3->setGeometry(16, 412, 820, 20);
+  Button3 = new QPushButton("Save List...", box);
+  Button3->setObjectName("Button3");
+  Button3->setGeometry(886, 408, 110, 26);
+  Button3->setAutoDefault(false);
 
   Memo1 = new QPlainTextEdit(box);
   Memo1->setObjectName("Memo1");
@@ -151,6 +157,7 @@ void TGroupIpSetupForm::CreateControls() {
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(ComboBox2, &QComboBox::currentTextChanged, this, [this] { ComboBox2Change(); });
   connect(StringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { StringGrid1MouseUp(column); });
@@ -217,6 +224,7 @@ void TGroupIpSetupForm::ShowButtons() {
   Button1->setEnabled(b.assign && !apiRunning_);
   StaticRadio->setEnabled(b.staticEnabled);
   DHCPRadio->setEnabled(b.dhcpEnabled);
+  Button3->setEnabled(!model_->Rows().empty());  // also during and after a run, stopped or not
 }
 
 std::array<std::string, 4> TGroupIpSetupForm::Octets() const {
@@ -339,6 +347,15 @@ void TGroupIpSetupForm::Button2Click() {
   StartApiCommand(std::move(api), answer.fields);
 }
 
+void TGroupIpSetupForm::Button3Click() {
+  if (model_->Rows().empty()) return;
+  const auto choice = AskListFile(this, Button3->text(), {OutputFormat::kCsv});
+  if (!choice) return;
+  std::ostringstream list;
+  model_->WriteList(list);
+  SaveListFile(this, choice->path, list.str());
+}
+
 void TGroupIpSetupForm::StartApiCommand(tApiCommand api, const tSignInFields& credentials) {
   apiRunning_ = true;
   stopRequested_ = false;
@@ -423,6 +440,7 @@ void TGroupIpSetupForm::RowStarted(std::size_t row) {
   if (r >= StringGrid1->rowCount()) return;
   StringGrid1->selectRow(r);
   StringGrid1->scrollToItem(StringGrid1->item(r, 0), QAbstractItemView::EnsureVisible);
+  emit rowStarted(r + 1);
 }
 
 void TGroupIpSetupForm::RowDone(BatchRowResult result) {

@@ -58,6 +58,7 @@ class TGroupIpSetupForm : public QDialog {
   QLineEdit* Edit6;
   QComboBox* ComboBox1;   // "NoChange", "Increment", "Decrement"
   QPushButton* Button2;   // "Send API Cmd"
+  QPushButton* Button3;   // "Save List..."
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
 
@@ -84,8 +85,10 @@ class TGroupIpSetupForm : public QDialog {
   void StringGrid1MouseUp(int column);  // a click on the header row
   void ComboBox2Change();
   void Button2Click();  // the API command: its own command, not part of the network setup
+  void Button3Click();  // "Save List...": the grid as a CSV file
 
  signals:
+  void rowStarted(int row);  // from 1, once the status line and the grid show it
   void runFinished();
   void apiCommandFinished();
 
