@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include "dialogs/scripted_prompts.h"
+#include "language/apply_language.h"
+#include "language/language.h"
 #include "netconfig/group_ip_setup_form.h"
 #include "support/fake_control_channel.h"
 
@@ -75,6 +77,7 @@ class GroupIpSetupFormTest : public QObject {
   void dhcpCancelledThenConfirmed();
   void headerClicksSortBothWays();
   void escapeStopsAndTheCloseBoxClosesAtOnce();
+  void captionsOfARunFitInEveryLanguage();
 };
 
 void GroupIpSetupFormTest::opensWithTheSelectedDevices() {
@@ -241,6 +244,27 @@ void GroupIpSetupFormTest::escapeStopsAndTheCloseBoxClosesAtOnce() {
   QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
   QTest::qWait(50);
   QVERIFY(prompts.messages.empty());  // no notice after the window went
+}
+
+void GroupIpSetupFormTest::captionsOfARunFitInEveryLanguage() {
+  const int before = Lang().CurrentIndex();
+  for (const int language : {0, 1, 2}) {
+    Lang().SetCurrent(language);
+    Lang().LoadMessages(Lang().CurrentName());
+    TGroupIpSetupForm form;
+    form.CancelBtn->setText(TableCaption(Msg::Stop));
+    form.Label3->setText(QString::fromStdString(
+        FillMessage(Messages().Text(Msg::SendingRowOfRows), {"200", "200", "59 min"})));
+    for (QWidget* control : {static_cast<QWidget*>(form.Button3), static_cast<QWidget*>(form.CancelBtn),
+                             static_cast<QWidget*>(form.Label3)})
+      QVERIFY2(control->width() >= control->sizeHint().width(),
+               qPrintable(QString::fromStdString(Lang().CurrentName()) + ' ' +
+                          control->objectName()));
+    QVERIFY(form.Button3->geometry().right() < form.StringGrid1->geometry().right() + 1);
+    QVERIFY(!form.Button3->geometry().intersects(form.Label3->geometry()));
+  }
+  Lang().SetCurrent(before);
+  Lang().LoadMessages(Lang().CurrentName());
 }
 
 QTEST_MAIN(GroupIpSetupFormTest)
