@@ -216,11 +216,12 @@ void MainFormTest::everyControlCarriesItsName() {
                            "CheckBox1", "Button2", "GroupBox3", "Button3", "GroupBox4", "ComboBox4",
                            "StringGrid1", "Memo1", "PopupMenu1"})
     QVERIFY2(form->findChild<QWidget*>(name) != nullptr, name);
-  const char* items[] = {"Info1", "Browser1", "NetworkSetup1", "SoftwareUpgrade1",
-                         "ConfigFileUpload1", "RestartDevice1", "FactoryDefault1"};
+  const char* items[] = {"Info1",           "ExportList1",       "Browser1",
+                         "NetworkSetup1",   "SoftwareUpgrade1",  "ConfigFileUpload1",
+                         "RestartDevice1",  "FactoryDefault1"};
   const auto actions = form->PopupMenu1->actions();
-  QCOMPARE(actions.size(), 7);
-  for (int i = 0; i < 7; ++i) QCOMPARE(actions[i]->objectName(), QString(items[i]));
+  QCOMPARE(actions.size(), 8);
+  for (int i = 0; i < 8; ++i) QCOMPARE(actions[i]->objectName(), QString(items[i]));
   QVERIFY(!form->SoftwareUpgrade1->isVisible());
   QVERIFY(form->GroupBox2->isHidden());
   QCOMPARE(form->objectName(), QString("MainForm"));
