@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "discovery/relay_page.h"
+#include "discovery/discovery_hooks.h"
 #include "discovery/search_command.h"
 #include "discovery/search_run.h"
 #include "output/device_list_writers.h"
-#include "protocol/diag_log.h"
+#include "output/text_escape.h"
 #include "protocol/net_adapters.h"
 #include "support/dispatcher.h"
 #include "support/program_version.h"
@@ -30,19 +30,6 @@ const char* kTopUsage =
     "       scanvale-cli search --help\n"
     "       scanvale-cli --version\n";
 
-// The system's reason for a failed bind, from the run's log, when there is one.
-std::string BindFailureReason() {
-  for (const auto& line : DiagLog::Recent()) {
-    constexpr std::string_view prefix = "bind() error : ";
-    if (line.rfind(prefix, 0) == 0) {
-      std::string reason = line.substr(prefix.size());
-      while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-      return reason;
-    }
-  }
-  return {};
-}
-
 int RunSearch(const std::vector<std::string>& args) {
   SearchCommandOptions options;
   std::string error;
@@ -56,51 +43,41 @@ int RunSearch(const std::vector<std::string>& args) {
     return kExitOk;
   }
 
+  std::vector<AdapterFacts> adapters;
+  int adapterError = 0;
+  ReadPlatformAdapters(adapters, adapterError);
+  if (!ChooseRelayAdapter(options, adapters, error)) {
+    std::cerr << "scanvale-cli search: " << error << "\n";
+    return kExitUsage;
+  }
+
   const SearchTexts texts;
   NetCardTable netCards;
   GetNetCardAddrs(netCards);
   FillNetCardSelector(netCards, texts.allNetCard);
+  const SearchSettings settings = SettingsFor(options, netCards, texts);
 
   QueueDispatcher dispatcher;
   SearchRun run(dispatcher);
   run.texts = texts;
-  bool relayPageComplete = true;
-  run.hooks.httpRelay = [&relayPageComplete](DeviceTable& table, const HttpRelayRequest& request,
-                                             const std::atomic<bool>& cancelled) {
-    RelayFetchOptions fetch;
-    fetch.cancel = &cancelled;
-    relayPageComplete = RunHttpRelaySearch(request.relay, table.projFilter, table, fetch) == 0;
-  };
-  bool bufferFull = false;
-  run.events.onBufferFull = [&](const std::string&) { bufferFull = true; };
+  InstallRelayPageHook(run.hooks);
 
   SearchWindowState state;
   state.table.projFilter = options.filter;
   state.sort.m_SortColumn = options.sortColumn;
-  DiagLog::ClearRecent();
-  if (!run.Start(state, SettingsFor(options, netCards, texts))) {
+  if (!run.Start(state, settings)) {
     std::cerr << "scanvale-cli search: the search could not start\n";
     return kExitAdapter;
   }
   while (run.Running()) dispatcher.RunPending(std::chrono::milliseconds(200));
 
+  // Nothing reached a device: say why and print no list, which would read as an empty site.
   const SearchReport& report = run.LastReport();
-  if (report.path == SearchPath::kOneAdapter && report.socketFailed) {
-    const std::string reason = BindFailureReason();
-    std::cerr << "scanvale-cli search: cannot use adapter address " << options.adapter
-              << " (port 6667)" << (reason.empty() ? "" : ": " + reason) << "\n";
-    return kExitAdapter;
-  }
-  if (report.path == SearchPath::kTcpRelay && report.socketFailed)
-    std::cerr << "scanvale-cli search: warning: no connection to the relay " << options.relay
+  const bool failed = SearchQueryFailed(report);
+  for (const auto& note : SearchNotes(report, settings))
+    std::cerr << "scanvale-cli search: " << (failed ? "" : "warning: ") << TerminalText(note)
               << "\n";
-  if (report.relayTimedOut)
-    std::cerr << "scanvale-cli search: warning: the relay did not close its connection in time;"
-                 " its answer may be incomplete\n";
-  if (report.path == SearchPath::kHttpRelay && !relayPageComplete)
-    std::cerr << "scanvale-cli search: warning: the relay page " << options.relay
-              << " did not load completely\n";
-  if (bufferFull) std::cerr << "scanvale-cli search: warning: " << texts.bufferFull << "\n";
+  if (failed) return kExitAdapter;
 
   WriteDeviceList(std::cout, options.format, state.table);
   std::cout.flush();

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -433,6 +434,80 @@ TEST(SearchLab, BadDatagramsAreSkippedAndTheRunEndsOnTime) {
   }
 }
 
+// Partial results say so: the report, the result line's marker and the log line.
+bool Logged(const std::string& piece) {
+  const auto log = DiagLog::Recent();
+  return std::any_of(log.begin(), log.end(),
+                     [&](const std::string& line) { return line.find(piece) != std::string::npos; });
+}
+
+TEST(SearchLab, ARelayAnswerBeyondItsBufferIsReportedCut) {
+  SCANVALE_REQUIRE_LAB();
+  std::vector<SiteDevice> devices;
+  char ip[16], mac[24], id[8];
+  for (int i = 0; i < 420; ++i) {
+    std::snprintf(ip, sizeof ip, "198.19.%d.%d", 8 + i / 200, 10 + i % 200);
+    std::snprintf(mac, sizeof mac, "02:00:00:00:%02X:%02X", i >> 8, i & 0xFF);
+    std::snprintf(id, sizeof id, "R%03d", i);
+    devices.emplace_back(id, ip, mac, -1);
+  }
+  DevSim sim(SiteJson(devices, R"([{"kind": "tcp", "ip": "198.18.1.62", "link": 0}])"));
+  ASSERT_TRUE(sim.running());
+  SearchSettings s = Settings("198.18.1.1");
+  s.ipRelay = true;
+  s.relayProtocol = "TCP";
+  s.relayAddress = "198.18.1.62";
+  DiagLog::ClearRecent();
+  const RunResult r = Search(s);
+  ASSERT_TRUE(r.ended);
+  EXPECT_TRUE(r.report.relayAnswerFull);
+  EXPECT_FALSE(r.report.relayTimedOut);
+  EXPECT_GT(r.state.table.m_DeviceList.size(), 100u);
+  EXPECT_LT(r.state.table.m_DeviceList.size(), 420u);
+  EXPECT_TRUE(r.state.label1.ends_with("device(s) found! (may be incomplete)")) << r.state.label1;
+  EXPECT_TRUE(Logged("65536-byte buffer; the list may be incomplete"));
+}
+
+TEST(SearchLab, ATricklingDeviceEndsAtTheListenBoundAndSaysSo) {
+  SCANVALE_REQUIRE_LAB();
+  // A new reply every 0.4 s: every wait ends with a reply, so only the bound ends a pass.
+  DevSim sim(SiteJson({{"Drip", "198.18.1.45", "02:00:00:00:01:2D", 0, "unicast",
+                        R"(, "flood": {"count": 100, "burst": 1, "gap_ms": 400})"}}));
+  ASSERT_TRUE(sim.running());
+  for (const char* adapter : {"198.18.1.1", "all"}) {
+    SearchSettings s = Settings(adapter);
+    s.listenBound = 2s;
+    DiagLog::ClearRecent();
+    const RunResult r = Search(s);
+    ASSERT_TRUE(r.ended) << adapter;
+    EXPECT_TRUE(r.report.listenCapped) << adapter;
+    EXPECT_LT(r.report.elapsed, 7s) << adapter;
+    EXPECT_TRUE(r.state.label1.ends_with(" (may be incomplete)")) << adapter << ": " << r.state.label1;
+    EXPECT_TRUE(Logged("stopped listening after 2 s; the list may be incomplete")) << adapter;
+  }
+}
+
+TEST(SearchLab, AQuerySentNowhereIsReported) {
+  SCANVALE_REQUIRE_LAB();
+  // Bound to no address in particular, the query has no road to 255.255.255.255.
+  SearchSettings one = Settings("0.0.0.0");
+  const RunResult r = Search(one);
+  ASSERT_TRUE(r.ended);
+  EXPECT_FALSE(r.report.socketFailed);
+  EXPECT_TRUE(r.report.querySendFailed);
+  EXPECT_FALSE(r.report.sendError.empty());
+  EXPECT_EQ(r.state.label1, "0 device(s) found! (may be incomplete)");
+
+  SearchSettings none = Settings("all");
+  none.netCards = NetCardTable{};
+  FillNetCardSelector(none.netCards, "All NetCard");
+  none.adapterItemIndex = 0;
+  const RunResult noAdapter = Search(none);
+  ASSERT_TRUE(noAdapter.ended);
+  EXPECT_TRUE(noAdapter.report.querySendFailed);
+  EXPECT_EQ(noAdapter.report.sendError, "no adapter has an IPv4 address");
+}
+
 // ---- the command-line companion ------------------------------------------------------------
 
 struct CliResult {
@@ -587,6 +662,97 @@ TEST(SearchCliLab, DemoSiteIsFoundWhole) {
   const CliResult tcp = RunCli("search --relay 198.18.3.200 --protocol tcp --format csv");
   EXPECT_EQ(tcp.status, 0);
   EXPECT_EQ(CsvAddresses(tcp.out), behindTcpRelay);
+}
+
+// Standard output and standard error apart.
+struct CliOutput {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CliOutput RunCliApart(const std::string& args) {
+  char path[] = "/tmp/scanvale-cli-err.XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  close(fd);
+  const CliResult r = RunCommand(std::string(SCANVALE_BINARY_DIR) + "/src/cli/scanvale-cli " +
+                                 args + " 2>" + path);
+  std::ifstream in(path, std::ios::binary);
+  CliOutput o{r.status, r.out,
+              std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+  std::remove(path);
+  return o;
+}
+
+TEST(SearchCliLab, PartialResultsAreWarnedOnStandardError) {
+  SCANVALE_REQUIRE_LAB();
+  std::vector<SiteDevice> devices = {{"W1", "198.19.7.20", "02:00:00:00:07:14", -1}};
+  char ip[16], mac[24], id[8];
+  for (int i = 0; i < 420; ++i) {
+    std::snprintf(ip, sizeof ip, "198.19.%d.%d", 8 + i / 200, 10 + i % 200);
+    std::snprintf(mac, sizeof mac, "02:00:00:00:%02X:%02X", i >> 8, i & 0xFF);
+    std::snprintf(id, sizeof id, "R%03d", i);
+    devices.emplace_back(id, ip, mac, -1);
+  }
+  DevSim sim(SiteJson(devices, R"([{"kind": "tcp", "ip": "198.18.1.62", "link": 0}])",
+                      R"([{"ip": "198.18.3.71", "link": 2, "page": "raw", "status": 404,
+                           "body": "<html><body>Not Found</body></html>"},
+                          {"ip": "198.18.3.72", "link": 2, "page": "huge", "size": 2097152}])"));
+  ASSERT_TRUE(sim.running());
+  const struct {
+    const char* args;
+    const char* warning;
+  } cases[] = {
+      {"--relay 198.18.1.62 --protocol tcp",
+       "scanvale-cli search: warning: the relay's answer filled the 65536-byte buffer"},
+      {"--relay 198.18.3.71 --protocol http",
+       "scanvale-cli search: warning: the relay page 198.18.3.71 answered with HTTP status 404"},
+      {"--relay 198.18.3.72 --protocol http",
+       "scanvale-cli search: warning: the relay page 198.18.3.72 was cut at 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    const CliOutput r = RunCliApart(std::string("search ") + c.args + " --format csv");
+    EXPECT_EQ(r.status, 0) << c.args;
+    EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find("the list may be incomplete"), std::string::npos) << c.args;
+    EXPECT_EQ(r.out.rfind("Model,Project,Name,IP,", 0), 0u) << c.args;
+  }
+}
+
+TEST(SearchCliLab, AQueryThatLeavesNowhereFailsWithTheSystemsReason) {
+  SCANVALE_REQUIRE_LAB();
+  const CliOutput r = RunCliApart("search --adapter 0.0.0.0 --delay short");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("the query could not be sent on any adapter: Network is unreachable"),
+            std::string::npos)
+      << r.err;
+}
+
+// The all-adapters default broadcasts a flag 0 query and would never ask the relay.
+TEST(SearchCliLab, AUdpRelayIsAskedFromTheAdapterOfItsSubnet) {
+  SCANVALE_REQUIRE_LAB();
+  const std::vector<SiteDevice> devices = {
+      {"Local", "198.18.2.20", "02:00:00:00:02:14", 1},
+      {"Far", "198.19.9.20", "02:00:00:00:09:14", -1},
+  };
+  DevSim sim(SiteJson(devices, R"([{"kind": "udp", "ip": "198.18.2.50", "link": 1, "devices": ["Far"]}])"));
+  ASSERT_TRUE(sim.running());
+  const CliOutput r = RunCliApart("search --relay 198.18.2.50 --delay short --format csv");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CsvAddresses(r.out), (std::vector<std::string>{"198.19.9.20"}));
+  const std::string relayQuery = QueryWire(kFlagRelayQuery);
+  bool asked = false;
+  for (const auto& q : QueriesTo6666(sim)) {
+    EXPECT_EQ(q.src.substr(0, q.src.find(':') + 1), "198.18.2.1:") << "sent from the relay's subnet";
+    asked = asked || (q.dst == "198.18.2.50:6666" && q.bytes == relayQuery);
+  }
+  EXPECT_TRUE(asked);
+
+  const CliOutput nowhere = RunCliApart("search --relay 203.0.113.7 --delay short");
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_NE(nowhere.err.find("--adapter"), std::string::npos) << nowhere.err;
 }
 
 TEST(SearchCliLab, ExitStatusForBadArgumentsAndUnusableAdapters) {

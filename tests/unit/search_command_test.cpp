@@ -97,5 +97,37 @@ TEST(SearchOptions, SettingsForTheRun) {
   EXPECT_EQ(SettingsFor(o, cards, SearchTexts{}).relayProtocol, "HttpCmd");
 }
 
+// A UDP relay is asked from the adapter whose subnet holds it, unless an adapter is named.
+TEST(SearchOptions, UdpRelayGoesOutOnTheAdapterOfItsSubnet) {
+  std::vector<AdapterFacts> adapters(2);
+  adapters[0].addresses = {{"198.18.1.1", "255.255.255.0"}};
+  adapters[1].addresses = {{"198.18.3.1", "255.255.255.0"}, {"198.18.4.1", "255.255.255.0"}};
+  const struct {
+    std::vector<std::string> args;
+    bool ok;
+    bool all;
+    const char* adapter;
+  } cases[] = {
+      {{"--relay", "198.18.4.50"}, true, false, "198.18.4.1"},
+      {{"--relay", "198.18.1.9", "--adapter", "all"}, true, false, "198.18.1.1"},
+      {{"--relay", "198.18.1.9", "--adapter", "198.18.3.1"}, true, false, "198.18.3.1"},
+      {{"--relay", "203.0.113.7"}, false, true, ""},
+      {{"--relay", "203.0.113.7", "--protocol", "tcp"}, true, true, ""},  // no adapter needed
+      {{"--relay", "relay.example", "--protocol", "http"}, true, true, ""},
+      {{}, true, true, ""},
+  };
+  for (const auto& c : cases) {
+    SearchCommandOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSearchOptions(c.args, o, error)) << error;
+    EXPECT_EQ(ChooseRelayAdapter(o, adapters, error), c.ok) << c.args.front();
+    EXPECT_EQ(o.allAdapters, c.all) << c.args.front();
+    EXPECT_EQ(o.adapter, c.adapter) << c.args.front();
+    if (!c.ok) {
+      EXPECT_NE(error.find("--adapter"), std::string::npos) << error;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace scanvale

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -13,6 +14,7 @@
 #include "discovery/search_paths.h"
 #include "discovery/search_run.h"
 #include "protocol/control_package.h"
+#include "protocol/diag_log.h"
 #include "support/dispatcher.h"
 
 namespace scanvale {
@@ -238,6 +240,7 @@ TEST(SearchRunThread, ResultArrivesThroughTheDispatcher) {
     requested = request.relay + request.requestPath;
     table.AppendUnchecked(Device("Zed", "198.18.1.7", "00:00:00:00:00:07"));
     table.AppendUnchecked(Device("Abe", "198.18.1.8", "00:00:00:00:00:08"));
+    return RelayPageOutcome{};
   };
   h.run.hooks.upnpStart = [&] { startThread = std::this_thread::get_id(); };
   h.run.hooks.upnpFinish = [&] { finishThread = std::this_thread::get_id(); };
@@ -281,6 +284,7 @@ TEST(SearchRunThread, CancelEndsAHangingRunWithoutFinishing) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!cancelled && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(milliseconds(5));
+    return RelayPageOutcome{};
   };
   int finished = 0;
   h.run.events.onFinished = [&](const SearchReport&) { ++finished; };
@@ -293,7 +297,9 @@ TEST(SearchRunThread, CancelEndsAHangingRunWithoutFinishing) {
   EXPECT_EQ(finished, 0);
   EXPECT_FALSE(h.run.Running());
   // The run can be used again afterwards.
-  h.run.hooks.httpRelay = [](DeviceTable&, const HttpRelayRequest&, const std::atomic<bool>&) {};
+  h.run.hooks.httpRelay = [](DeviceTable&, const HttpRelayRequest&, const std::atomic<bool>&) {
+    return RelayPageOutcome{};
+  };
   ASSERT_TRUE(h.run.Start(h.state, h.settings));
   ASSERT_TRUE(h.DrainUntilDone(milliseconds(5000)));
   EXPECT_EQ(finished, 1);
@@ -311,6 +317,7 @@ TEST(SearchRunThread, TasksOfADestroyedRunDoNothing) {
     SearchRun run(dispatcher);
     run.hooks.httpRelay = [](DeviceTable& t, const HttpRelayRequest&, const std::atomic<bool>&) {
       t.AppendUnchecked(Device("A", "198.18.1.2", "00:00:00:00:00:02"));
+      return RelayPageOutcome{};
     };
     run.events.onFinished = [&](const SearchReport&) { ++finished; };
     ASSERT_TRUE(run.Start(state, settings));
@@ -330,12 +337,111 @@ TEST(SearchRunThread, AReplyMacCheckTurnsReverseOnWhenNothingIsShown) {
   h.run.hooks.httpRelay = [](DeviceTable& t, const HttpRelayRequest&, const std::atomic<bool>&) {
     const std::string plain = kReply;
     ParserPlainPkg(reinterpret_cast<const unsigned char*>(plain.c_str()), plain.size() + 1, t);
+    return RelayPageOutcome{};
   };
   ASSERT_TRUE(h.run.Start(h.state, h.settings));
   ASSERT_TRUE(h.DrainUntilDone(milliseconds(5000)));
   EXPECT_EQ(h.state.table.m_DeviceList.size(), 1u);
   EXPECT_EQ(h.state.table.grid.DeviceRowCount(), 0);
   EXPECT_TRUE(h.state.sort.m_SortReverse);
+}
+
+// What a partial or failed run tells: the notes for the CLI and the log, the result line's
+// marker, and whether the query reached anything at all.
+TEST(SearchNotes, EveryPartialResultSaysSo) {
+  SearchSettings settings;
+  settings.relayAddress = "198.18.3.70";
+  settings.adapterText = "0.0.0.0";
+  const auto with = [](SearchPath path, auto change) {
+    SearchReport r;
+    r.path = path;
+    change(r);
+    return r;
+  };
+  const struct {
+    const char* what;
+    SearchReport report;
+    const char* note;  // a piece of the one note expected
+    bool incomplete;
+    bool failed;
+  } cases[] = {
+      {"complete", with(SearchPath::kAllAdapters, [](SearchReport&) {}), nullptr, false, false},
+      {"listen bound", with(SearchPath::kOneAdapter, [](SearchReport& r) { r.listenCapped = true; }),
+       "still arriving when the search stopped listening after 60 s; the list may be incomplete",
+       true, false},
+      {"relay buffer", with(SearchPath::kTcpRelay, [](SearchReport& r) { r.relayAnswerFull = true; }),
+       "filled the 65536-byte buffer; the list may be incomplete", true, false},
+      {"error status", with(SearchPath::kHttpRelay, [](SearchReport& r) { r.relayPage.httpStatus = 404; }),
+       "relay page 198.18.3.70 answered with HTTP status 404", true, false},
+      {"page cut", with(SearchPath::kHttpRelay, [](SearchReport& r) {
+         r.relayPage.httpStatus = 200;
+         r.relayPage.cut = true;
+       }),
+       "was cut at 1048576 bytes; the list may be incomplete", true, false},
+      {"not sent", with(SearchPath::kOneAdapter, [](SearchReport& r) {
+         r.querySendFailed = true;
+         r.sendError = "Network is unreachable";
+       }),
+       "could not be sent on any adapter: Network is unreachable", true, true},
+      {"no bind", with(SearchPath::kOneAdapter, [](SearchReport& r) {
+         r.socketFailed = true;
+         r.socketError = "Cannot assign requested address";
+       }),
+       "cannot use adapter address 0.0.0.0 (port 6667): Cannot assign requested address", false, true},
+      {"no relay", with(SearchPath::kTcpRelay, [](SearchReport& r) {
+         r.socketFailed = true;
+         r.socketError = "Connection refused";
+       }),
+       "no connection to the relay 198.18.3.70: Connection refused", false, true},
+      {"no page", with(SearchPath::kHttpRelay, [](SearchReport& r) {
+         r.relayPage.complete = false;
+         r.relayPage.error = "Couldn't connect to server";
+       }),
+       "did not load completely: Couldn't connect to server", false, true},
+      {"refused redirect", with(SearchPath::kHttpRelay, [](SearchReport& r) {
+         r.relayPage.complete = false;
+         r.relayPage.httpStatus = 302;
+         r.relayPage.redirectRefused = true;
+         r.relayPage.error = "redirect to http://127.0.0.1/ refused";
+       }),
+       "198.18.3.70 was not read: redirect to http://127.0.0.1/ refused", false, true},
+      {"half a page", with(SearchPath::kHttpRelay, [](SearchReport& r) {
+         r.relayPage.complete = false;
+         r.relayPage.httpStatus = 200;
+         r.relayPage.error = "Timeout was reached";
+       }),
+       "did not load completely: Timeout was reached", false, false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> notes = SearchNotes(c.report, settings);
+    if (c.note) {
+      ASSERT_EQ(notes.size(), 1u) << c.what;
+      EXPECT_NE(notes[0].find(c.note), std::string::npos) << c.what << ": " << notes[0];
+    } else {
+      EXPECT_TRUE(notes.empty()) << c.what;
+    }
+    EXPECT_EQ(SearchMayBeIncomplete(c.report), c.incomplete) << c.what;
+    EXPECT_EQ(SearchQueryFailed(c.report), c.failed) << c.what;
+  }
+}
+
+TEST(SearchNotes, ThePartialRunLogsAndMarksItsResultLine) {
+  HookRun h;
+  h.run.texts.mayBeIncomplete = "(incomplet)";
+  h.run.hooks.httpRelay = [](DeviceTable& t, const HttpRelayRequest&, const std::atomic<bool>&) {
+    t.AppendUnchecked(Device("A", "198.18.1.2", "00:00:00:00:00:02"));
+    RelayPageOutcome outcome;
+    outcome.httpStatus = 503;
+    return outcome;
+  };
+  DiagLog::ClearRecent();
+  ASSERT_TRUE(h.run.Start(h.state, h.settings));
+  ASSERT_TRUE(h.DrainUntilDone(milliseconds(5000)));
+  EXPECT_EQ(h.state.label1, "1 device(s) found! (incomplet)");
+  const auto log = DiagLog::Recent();
+  EXPECT_NE(std::find_if(log.begin(), log.end(),
+                         [](const std::string& line) { return line.find("HTTP status 503") != std::string::npos; }),
+            log.end());
 }
 
 }  // namespace

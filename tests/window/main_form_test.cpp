@@ -531,6 +531,7 @@ void MainFormTest::languageSwitchDuringASearch() {
     while (!release && !cancelled && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     table.AddFoundDevice(Device("KC-1", "IP-Cam", "cam", "198.18.9.20", "80", "00:0F:7C:00:09:20"));
+    return RelayPageOutcome{};
   };
   QSignalSpy finished(form.get(), &TMainForm::searchFinished);
   form->Button1Click();

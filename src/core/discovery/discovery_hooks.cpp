@@ -4,15 +4,17 @@
 
 namespace scanvale {
 
-void FetchRelayPageInto(DeviceTable& table, const HttpRelayRequest& request,
-                        const std::atomic<bool>& cancelled) {
+RelayPageOutcome FetchRelayPageInto(DeviceTable& table, const HttpRelayRequest& request,
+                                    const std::atomic<bool>& cancelled) {
   RelayFetchOptions options;
   options.cancel = &cancelled;
   std::vector<std::string> lines;
-  GetRelayPage(request.relay, request.requestPath, lines, options);
-  if (cancelled) return;
+  RelayPageOutcome outcome;
+  GetRelayPage(request.relay, request.requestPath, lines, options, &outcome);
+  if (cancelled) return outcome;
   CleanHtml(lines);
   PhaseItem(lines, table);
+  return outcome;
 }
 
 void InstallRelayPageHook(SearchHooks& hooks) { hooks.httpRelay = FetchRelayPageInto; }

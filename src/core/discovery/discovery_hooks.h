@@ -14,8 +14,8 @@
 namespace scanvale {
 
 // Fetches and reads the relay page into `table`; ends early when `cancelled` is set.
-void FetchRelayPageInto(DeviceTable& table, const HttpRelayRequest& request,
-                        const std::atomic<bool>& cancelled);
+RelayPageOutcome FetchRelayPageInto(DeviceTable& table, const HttpRelayRequest& request,
+                                    const std::atomic<bool>& cancelled);
 
 void InstallRelayPageHook(SearchHooks& hooks);
 

@@ -7,6 +7,8 @@
 //   CleanHtml(lines);                                     // window's thread
 //   PhaseItem(lines, table);
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -31,13 +33,32 @@ struct RelayFetchOptions {
   const std::atomic<bool>* cancel = nullptr;
 };
 
+// What became of a fetch, for the user: a page that is not whole says so.
+struct RelayPageOutcome {
+  bool complete = true;          // the transfer ended normally (a cut at the limit included)
+  long httpStatus = 0;           // the last answer's status; 0 when no answer came
+  bool cut = false;              // the page was longer than the limit and was cut there
+  bool redirectRefused = false;  // a redirect led to a loopback or link-local address
+  std::string error;             // why the transfer did not complete
+};
+
 // GETs "http://" + relay + requestPath (redirects followed, proxies never used) and
 // replaces `lines` with the page split at line breaks, cut at the size limit and at its
 // first NUL. Whatever arrived before a failure or the time limit is kept, as a browser
 // keeps a half-loaded page. A short page (4 lines or fewer) that says "No available items"
 // gives no lines. Returns 0 when the transfer completed, -1 otherwise.
+//
+// A redirect may lead to another http or https page, never to a file, and never to this
+// workstation's loopback or to a link-local address: a relay on the network must not make
+// the program read what only the workstation itself can reach. The relay address as the user
+// typed it may be any address.
 int GetRelayPage(std::string_view relay, std::string_view requestPath,
-                 std::vector<std::string>& lines, const RelayFetchOptions& options = {});
+                 std::vector<std::string>& lines, const RelayFetchOptions& options = {},
+                 RelayPageOutcome* outcome = nullptr);
+
+// True for an address a redirect may not lead to: loopback, link-local, unspecified (which
+// reaches this host), also in their IPv4-mapped IPv6 forms.
+bool IsWorkstationOnlyAddress(const sockaddr* address, std::size_t length);
 
 // Splits a page at CR LF, LF or CR; a break at the very end makes no empty last line.
 std::vector<std::string> SplitPageLines(std::string_view page);
@@ -60,6 +81,6 @@ void PhaseItem(std::vector<std::string>& lines, DeviceTable& table);
 
 // The whole relay path into `table`: fetch, clean, read. Returns GetRelayPage's result.
 int RunHttpRelaySearch(std::string_view relay, std::string_view projFilter, DeviceTable& table,
-                       const RelayFetchOptions& options = {});
+                       const RelayFetchOptions& options = {}, RelayPageOutcome* outcome = nullptr);
 
 }  // namespace scanvale

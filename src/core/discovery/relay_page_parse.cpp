@@ -228,9 +228,9 @@ void PhaseItem(std::vector<std::string>& lines, DeviceTable& table) {
 }
 
 int RunHttpRelaySearch(std::string_view relay, std::string_view projFilter, DeviceTable& table,
-                       const RelayFetchOptions& options) {
+                       const RelayFetchOptions& options, RelayPageOutcome* outcome) {
   std::vector<std::string> lines;
-  const int result = GetRelayPage(relay, RelayPagePath(projFilter), lines, options);
+  const int result = GetRelayPage(relay, RelayPagePath(projFilter), lines, options, outcome);
   CleanHtml(lines);
   PhaseItem(lines, table);
   return result;

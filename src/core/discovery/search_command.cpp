@@ -27,7 +27,8 @@ const char* SearchUsage() {
          "Finds the devices on the local network and prints them, one per line, sorted.\n"
          "\n"
          "  --adapter ADDR|all      send on the adapter with this local address, or on every\n"
-         "                          adapter (default all)\n"
+         "                          adapter (default all; with a udp relay, the adapter\n"
+         "                          whose subnet holds the relay)\n"
          "  --relay HOST            ask the relay HOST instead of broadcasting\n"
          "  --protocol udp|tcp|http how to ask the relay (default udp; needs --relay)\n"
          "  --delay short|middle|long\n"
@@ -39,8 +40,13 @@ const char* SearchUsage() {
          "  --format table|csv|json output format (default table)\n"
          "  --help                  this text\n"
          "\n"
+         "Warnings on standard error say when the list may be incomplete (a relay's answer\n"
+         "or page cut short or refused, an HTTP error status, replies still arriving when\n"
+         "the search stopped listening).\n"
+         "\n"
          "Exit status: 0 when the search ran (with or without devices), 1 when the adapter\n"
-         "address cannot be bound, 2 for bad arguments.\n";
+         "or the relay could not be used or the query could not be sent, 2 for bad\n"
+         "arguments.\n";
 }
 
 bool ParseSearchOptions(const std::vector<std::string>& args, SearchCommandOptions& options,
@@ -136,6 +142,20 @@ bool ParseSearchOptions(const std::vector<std::string>& args, SearchCommandOptio
             options.relay + "'";
     return false;
   }
+  return true;
+}
+
+bool ChooseRelayAdapter(SearchCommandOptions& options, const std::vector<AdapterFacts>& adapters,
+                        std::string& error) {
+  if (options.relay.empty() || options.protocol != "udp" || !options.allAdapters) return true;
+  const std::string adapter = AdapterAddressHolding(adapters, options.relay);
+  if (adapter.empty()) {
+    error = "no adapter's subnet holds the relay " + options.relay +
+            "; name the adapter to send from with --adapter ADDR";
+    return false;
+  }
+  options.allAdapters = false;
+  options.adapter = adapter;
   return true;
 }
 

@@ -28,6 +28,12 @@ bool ParseSearchOptions(const std::vector<std::string>& args, SearchCommandOptio
 
 const char* SearchUsage();
 
+// A relay asked over UDP from the all-adapters mode is never asked: that mode broadcasts.
+// So with a UDP relay and no adapter named (or "all"), the query goes out from the adapter
+// whose subnet holds the relay. False with `error` when no adapter's subnet holds it.
+bool ChooseRelayAdapter(SearchCommandOptions& options, const std::vector<AdapterFacts>& adapters,
+                        std::string& error);
+
 // The run's settings for these options over the given adapter table.
 SearchSettings SettingsFor(const SearchCommandOptions& options, const NetCardTable& netCards,
                            const SearchTexts& texts);

@@ -45,32 +45,54 @@ in_addr_t InetAddr(std::string_view text) {
   return inet_addr(copy);
 }
 
-// Non-blocking connect, at most `bound`. 0 on success.
+// Non-blocking connect, at most `bound`. 0 on success, else the errno of the failure
+// (ETIMEDOUT when the bound ran out, ECANCELED when the run was cancelled).
 int ConnectBounded(const Socket& s, in_addr_t address, int port, milliseconds bound, int wakeFd) {
   const int flags = fcntl(s.fd(), F_GETFL, 0);
-  if (flags < 0 || fcntl(s.fd(), F_SETFL, flags | O_NONBLOCK) != 0) return -1;
+  if (flags < 0 || fcntl(s.fd(), F_SETFL, flags | O_NONBLOCK) != 0) return errno;
   sockaddr_in dest{};
   dest.sin_family = AF_INET;
   dest.sin_port = htons(static_cast<std::uint16_t>(port));
   dest.sin_addr.s_addr = address;
   if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&dest), sizeof dest) == 0) return 0;
-  if (errno != EINPROGRESS) return -1;
+  if (errno != EINPROGRESS) return errno;
   const auto deadline = Clock::now() + bound;
   while (Clock::now() < deadline) {
-    if (WakeSet(wakeFd)) return -1;
+    if (WakeSet(wakeFd)) return ECANCELED;
     if (WaitWritable(s.fd(), std::min(Left(deadline), milliseconds(100))) != WaitResult::kReady)
       continue;
     int error = 0;
     socklen_t len = sizeof error;
-    if (getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return -1;
-    return 0;
+    if (getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &len) != 0) return errno;
+    return error;
   }
-  return -1;
+  return ETIMEDOUT;
 }
 
 std::string_view UpToNul(std::string_view bytes) {
   const std::size_t nul = bytes.find('\0');
   return nul == std::string_view::npos ? bytes : bytes.substr(0, nul);
+}
+
+// Sends the whole query before the deadline. False with the system's reason otherwise.
+bool SendWhole(const Socket& s, std::string_view text, Clock::time_point deadline,
+               std::string& error) {
+  if (WaitWritable(s.fd(), Left(deadline)) != WaitResult::kReady) {
+    error = "the relay took no data";
+    return false;
+  }
+  const ssize_t sent = ::send(s.fd(), text.data(), text.size(), MSG_NOSIGNAL);
+  if (sent == static_cast<ssize_t>(text.size())) return true;
+  error = sent < 0 ? LastErrorText() : "the query went out only in part";
+  return false;
+}
+
+// After the answer buffer has filled: true when the relay closes its connection within
+// `wait` without sending more, i.e. nothing of its answer was left out.
+bool ClosesNow(const Socket& s, milliseconds wait) {
+  if (WaitReadable(s.fd(), wait) != WaitResult::kReady) return false;
+  char next;
+  return ::recv(s.fd(), &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 // Keeps a received datagram for decoding unless the all-adapters store has reached its bounds.
@@ -149,23 +171,30 @@ void RunTcpRelaySearch(SearchContext& c) {
   c.report.path = SearchPath::kTcpRelay;
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s.valid()) {
+    c.report.socketError = LastErrorText();
     DiagLog::Printf("CREATE SOCKET ERROR");
     c.report.socketFailed = true;
     return;
   }
-  if (ConnectBounded(s, InetAddr(c.settings.relayAddress), kDevicePort, kTcpRelayConnectBound,
-                     c.wakeFd) != 0) {
+  if (const int error = ConnectBounded(s, InetAddr(c.settings.relayAddress), kDevicePort,
+                                       kTcpRelayConnectBound, c.wakeFd)) {
     if (c.cancelled) return;
     DiagLog::Printf("CONNECT ERROR");
     c.report.socketFailed = true;
+    c.report.socketError = ErrorText(error);
     return;
   }
   const auto answerDeadline = Clock::now() + kTcpRelayAnswerBound;
   std::string query;
-  if (MakeControlPkg(kFlagRelayQuery, query, nullptr) != 0) return;
-  if (WaitWritable(s.fd(), Left(answerDeadline)) != WaitResult::kReady ||
-      ::send(s.fd(), query.data(), query.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(query.size()))
+  if (MakeControlPkg(kFlagRelayQuery, query, nullptr) != 0) {
+    c.report.querySendFailed = true;
+    c.report.sendError = "the query could not be built";
+    return;
+  }
+  if (!SendWhole(s, query, answerDeadline, c.report.sendError)) {
     DiagLog::Printf("SEND ERROR");
+    c.report.querySendFailed = true;
+  }
   if (!Pause(c, milliseconds(1000))) return;
 
   std::string answer;
@@ -194,6 +223,8 @@ void RunTcpRelaySearch(SearchContext& c) {
     answer.append(chunk, static_cast<std::size_t>(n));
   }
   if (!closed && answer.size() < kPackageBufferSize - 1) c.report.relayTimedOut = true;
+  if (!closed && answer.size() >= kPackageBufferSize - 1)
+    c.report.relayAnswerFull = !ClosesNow(s, std::min(Left(answerDeadline), milliseconds(200)));
   c.report.newDevices += DecodeRelayAnswer(answer, c.table);
 }
 
@@ -216,8 +247,9 @@ void RunAllAdaptersSearch(SearchContext& c) {
   }
   fds.push_back(c.wakeFd);
 
+  NetCardSockets::SendOutcome sends;
   std::string query;
-  if (MakeControlPkg(kFlagQuery, query, nullptr) == 0) sockets.SendToAllNetCards(query);
+  if (MakeControlPkg(kFlagQuery, query, nullptr) == 0) sockets.SendToAllNetCards(query, &sends);
 
   RecvTexts m_RecvTexts;
   std::string datagram;
@@ -227,7 +259,7 @@ void RunAllAdaptersSearch(SearchContext& c) {
     std::vector<bool> ready;
     WaitResult w = WaitAnyReadable(fds, delay.allWait, ready);
     if (!ready.empty() && ready.back()) return;  // cancelled
-    const bool capped = Clock::now() - halfStart >= kListenBound;
+    const bool capped = Clock::now() - halfStart >= c.settings.listenBound;
     if (capped) c.report.listenCapped = true;
     if (w != WaitResult::kReady || capped) {
       if (w == WaitResult::kFailed) DiagLog::Printf("WSA_WAIT_FAILED");
@@ -235,7 +267,8 @@ void RunAllAdaptersSearch(SearchContext& c) {
       if (quietWaits < delay.allQuietWaits && !capped) {
         ++quietWaits;
       } else if (m_Resent == 0) {
-        if (MakeControlPkg(kFlagQuery, query, nullptr) == 0) sockets.SendToAllNetCards(query);
+        if (MakeControlPkg(kFlagQuery, query, nullptr) == 0)
+          sockets.SendToAllNetCards(query, &sends);
         DiagLog::Printf("ReSend");
         m_Resent = 1;
         quietWaits = 0;
@@ -260,6 +293,12 @@ void RunAllAdaptersSearch(SearchContext& c) {
     }
   }
 
+  if (sends.sent == 0) {
+    c.report.querySendFailed = true;
+    c.report.sendError = cards.m_NetCardNum == 0 ? "no adapter has an IPv4 address"
+                         : sends.lastError    ? ErrorText(sends.lastError)
+                                              : "the query could not be built";
+  }
   DiagLog::Printf("UDP_recvCount 1[%d] 2[%d]", c.report.recvBefore, c.report.recvAfter);
   for (const auto& text : m_RecvTexts.All()) {
     if (c.cancelled) return;
@@ -278,6 +317,7 @@ void RunOneAdapterSearch(SearchContext& c) {
   Socket bound;
   sockaddr_in local{};
   if (DM_CreateUDPBroadcastSocket(kReplyPort, bound, local, c.settings.adapterText) != 0) {
+    c.report.socketError = LastErrorText();
     DiagLog::Printf("DM_CreateUDPBroadcastSocket(%d) failed!\n", kDevicePort);
     c.report.socketFailed = true;
     return;
@@ -291,17 +331,23 @@ void RunOneAdapterSearch(SearchContext& c) {
   ReplyStore stores[2];
   int* counters[2] = {&c.report.recvBefore, &c.report.recvAfter};
   bool full = false;
+  bool anySent = false;
   std::string datagram;
 
   for (int pass = 0; pass < 2; ++pass) {
     const DelayTimes delay = DelayFor(c.settings.delayCaption, c.texts);
     std::string query;
-    if (MakeControlPkg(flag, query, nullptr) == 0) DM_SendUDP(kDevicePort, bound, query, target);
+    if (MakeControlPkg(flag, query, nullptr) != 0)
+      c.report.sendError = "the query could not be built";
+    else if (DM_SendUDP(kDevicePort, bound, query, target) == 0)
+      anySent = true;
+    else
+      c.report.sendError = LastErrorText();
     milliseconds wait = delay.oneFirst;
     const auto passStart = Clock::now();
     bool passOver = false;
     while (!passOver) {
-      if (Clock::now() - passStart >= kListenBound) {
+      if (Clock::now() - passStart >= c.settings.listenBound) {
         c.report.listenCapped = true;
         break;
       }
@@ -322,6 +368,7 @@ void RunOneAdapterSearch(SearchContext& c) {
     }
   }
   c.report.bufferFull = full;
+  c.report.querySendFailed = !anySent;
   DiagLog::Printf("UDP_recvCount[%d : %d]", c.report.recvBefore, c.report.recvAfter);
   for (const auto& store : stores)
     for (int i = 0; i < store.Count(); ++i) {

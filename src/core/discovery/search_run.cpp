@@ -111,10 +111,10 @@ void RunPath(SearchContext& context, const SearchHooks& hooks) {
   if (s.ipRelay && s.relayProtocol == "HttpCmd") {
     context.report.path = SearchPath::kHttpRelay;
     if (hooks.httpRelay)
-      hooks.httpRelay(context.table,
-                      HttpRelayRequest{s.relayAddress,
-                                       "/device.get?DeviceType=" + context.table.projFilter},
-                      context.cancelled);
+      context.report.relayPage = hooks.httpRelay(
+          context.table,
+          HttpRelayRequest{s.relayAddress, "/device.get?DeviceType=" + context.table.projFilter},
+          context.cancelled);
   } else if (s.ipRelay && s.relayProtocol == "TCP") {
     RunTcpRelaySearch(context);
   } else if (IsAllNetCardChoice(s.netCards, s.adapterItemIndex)) {
@@ -179,6 +179,8 @@ bool SearchRun::Start(SearchWindowState& state, const SearchSettings& settings) 
     result->report.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
     if (shared->cancelled) return;
+    for (const auto& note : SearchNotes(result->report, result->settings))
+      DiagLog::Printf("search: %s\n", note.c_str());
     dispatcher_.Post([this, alive, target, result] {
       if (alive.expired()) return;
       Finish(*target, *result);
@@ -198,6 +200,8 @@ void SearchRun::Finish(SearchWindowState& state, WorkerResult& result) {
   table.m_NextRow = result.table.m_NextRow;
   if (result.report.bufferFull && events.onBufferFull) events.onBufferFull(texts.bufferFull);
   ApplySearchFinish(state, result.settings, texts, hooks);
+  if (SearchMayBeIncomplete(result.report) && !texts.mayBeIncomplete.empty())
+    state.label1 += " " + texts.mayBeIncomplete;
   report_ = result.report;
   running_ = false;
   if (events.onFinished) events.onFinished(report_);

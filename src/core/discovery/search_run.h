@@ -11,7 +11,8 @@
 //                      (header row 0 is left alone) and project filter, the sort state, the
 //                      selection, the current cell, m_NoSearchYet, m_DevicesFound, and the
 //                      three buttons and the result label.
-//   SearchHooks        httpRelay (worker thread; fills the given table from the relay page),
+//   SearchHooks        httpRelay (worker thread; fills the given table from the relay page
+//                      and tells how the fetch went),
 //                      upnpStart / upnpFinish (caller's thread; start the UPnP engine, start
 //                      the UPnP result thread). Empty hooks do nothing.
 //   SearchEvents       onBufferFull(text): show text in a box captioned "Warning"; it runs
@@ -26,6 +27,8 @@
 //   run.Cancel()                 abandons the run: the worker stops within about 100 ms and is
 //                                joined; no finish is applied. The destructor does the same.
 //   run.LastReport()             counters and outcome of the last finished run.
+//   SearchNotes(report, settings) what went wrong or may be missing; the run logs each one.
+//   SearchMayBeIncomplete(report) the result line then ends in texts.mayBeIncomplete.
 //   DelayFor(caption, texts)     the delay table; NextDelayCaption(caption, texts) Button3Click.
 //   ApplySearchFinish(...)       the finish steps alone, over plain data (used by the run).
 //
@@ -36,7 +39,8 @@
 //     as if the relay had closed.
 //   - Replies keep a wait going (each reply starts the wait anew), but one pass (one adapter)
 //     or one half of the loop (all adapters) never listens longer than kListenBound (60 s),
-//     so a sender that never pauses cannot hold the run and its buttons forever.
+//     so a sender that never pauses cannot hold the run and its buttons forever. A run that
+//     hit that bound says its list may be incomplete.
 //   - All adapters: at most kMaxRecvTexts datagrams and kMaxRecvBytes bytes are kept for
 //     decoding; later datagrams are read and dropped.
 
@@ -49,6 +53,7 @@
 #include <thread>
 #include <vector>
 
+#include "discovery/relay_page.h"
 #include "protocol/device_table.h"
 #include "protocol/grid_sort.h"
 #include "protocol/net_adapters.h"
@@ -75,6 +80,8 @@ struct SearchTexts {
   std::string scanvale = "Scanvale";
   std::string allNetCard = "All NetCard";
   std::string bufferFull = "Receive buffer is full.";
+  // Appended to the result line when the list may be incomplete (SearchNotes).
+  std::string mayBeIncomplete = "(may be incomplete)";
 };
 
 struct DelayTimes {
@@ -100,6 +107,7 @@ struct SearchSettings {
   std::string adapterText;             // ComboBox3's text: the one adapter's address
   std::string delayCaption = "Middle";  // Button3's caption
   bool upnpSearch = false;             // CheckBox1 "UPnP Search"
+  std::chrono::milliseconds listenBound = kListenBound;  // tests shorten it
 };
 
 struct ButtonState {
@@ -131,9 +139,28 @@ struct SearchReport {
   bool bufferFull = false;
   bool socketFailed = false;    // one adapter: bound socket not opened; TCP: socket or connect
   bool relayTimedOut = false;   // TCP relay: answer cut off by kTcpRelayAnswerBound
-  bool listenCapped = false;    // a pass or half ended by kListenBound
+  bool relayAnswerFull = false; // TCP relay: the answer filled its buffer and went on
+  bool listenCapped = false;    // a pass or half ended by its listen bound
+  bool querySendFailed = false; // UDP: the query left on no adapter; TCP: the send failed
+  std::string sendError;        // the system's reason for the last failed send
+  std::string socketError;      // the system's reason when socketFailed
+  RelayPageOutcome relayPage;   // HTTP relay
   std::chrono::milliseconds elapsed{0};
 };
+
+// Why the result of a run may be incomplete, one English sentence each (the CLI's warnings,
+// the window's log lines); empty when nothing is known to be missing.
+std::vector<std::string> SearchNotes(const SearchReport& report, const SearchSettings& settings);
+
+// True when something the user would otherwise not know of is missing from the list: replies
+// still arriving at the listen bound, a relay's answer beyond its buffer, a relay page with an
+// HTTP error status or cut at its size limit, a query sent on no adapter. The result line then
+// ends in texts.mayBeIncomplete.
+bool SearchMayBeIncomplete(const SearchReport& report);
+
+// True when the query reached no device at all: the adapter, the sending or the relay
+// failed, so an empty list says nothing about the network.
+bool SearchQueryFailed(const SearchReport& report);
 
 struct HttpRelayRequest {
   std::string relay;        // ComboBox1 text
@@ -142,8 +169,8 @@ struct HttpRelayRequest {
 
 struct SearchHooks {
   // Worker thread. Fetch and read the relay page into `table` (grid rows and entries).
-  std::function<void(DeviceTable& table, const HttpRelayRequest& request,
-                     const std::atomic<bool>& cancelled)>
+  std::function<RelayPageOutcome(DeviceTable& table, const HttpRelayRequest& request,
+                                 const std::atomic<bool>& cancelled)>
       httpRelay;
   std::function<void()> upnpStart;   // caller's thread, at the start of a run
   std::function<void()> upnpFinish;  // caller's thread, first step of the finish

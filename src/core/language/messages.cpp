@@ -56,6 +56,7 @@ constexpr BuiltIn kBuiltIn[] = {
     {Msg::InvalidGateway, "Invalid Gateway."},
     {Msg::InvalidDns, "Invalid DNS."},
     {Msg::ReceiveBufferFull, "Receive buffer is full."},
+    {Msg::SearchMayBeIncomplete, "(may be incomplete)"},
 
     {Msg::Notice, "Notice"},
     {Msg::Warning, "Warning"},

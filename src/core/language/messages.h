@@ -55,6 +55,7 @@ enum class Msg : std::uint16_t {
   InvalidGateway = 0x100 + 37,          // "Invalid Gateway."
   InvalidDns = 0x100 + 38,              // "Invalid DNS."
   ReceiveBufferFull = 0x100 + 39,       // "Receive buffer is full." (no table names it)
+  SearchMayBeIncomplete = 0x100 + 40,   // "(may be incomplete)", after the device count
 
   // [ItemString]
   Notice = 0x200 + 0,                // "Notice"
@@ -130,7 +131,7 @@ enum class Msg : std::uint16_t {
   JobsDone = 0x200 + 70,             // "%d of %d done"
 };
 
-inline constexpr std::size_t kNamedMessageSlots = 102;
+inline constexpr std::size_t kNamedMessageSlots = 103;
 
 constexpr MessageSection SectionOf(Msg msg) {
   return static_cast<MessageSection>(static_cast<unsigned>(msg) >> 8);

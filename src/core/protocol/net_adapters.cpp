@@ -243,4 +243,19 @@ bool FindLocalAddress(std::string_view addressText, LocalAddress& out) {
   return found;
 }
 
+std::string AdapterAddressHolding(const std::vector<AdapterFacts>& adapters,
+                                  std::string_view address) {
+  in_addr target{};
+  if (inet_pton(AF_INET, std::string(address).c_str(), &target) != 1) return {};
+  for (const auto& adapter : adapters)
+    for (const auto& entry : adapter.addresses) {
+      in_addr ip{}, mask{};
+      if (inet_pton(AF_INET, entry.ip.c_str(), &ip) != 1 ||
+          inet_pton(AF_INET, entry.mask.c_str(), &mask) != 1)
+        continue;
+      if ((ip.s_addr & mask.s_addr) == (target.s_addr & mask.s_addr)) return entry.ip;
+    }
+  return {};
+}
+
 }  // namespace scanvale

@@ -14,6 +14,8 @@
 //       the all-adapters test: the table entry at the chosen item's index contains "All".
 //   bool FindLocalAddress(addressText, LocalAddress&)
 //       the interface (name, index) and mask of a local IPv4 address, looked up now.
+//   std::string AdapterAddressHolding(adapters, address)
+//       the first adapter address whose subnet holds `address`.
 //   Pieces for tests: AdapterFacts, ReadPlatformAdapters(), FillNetCardTable(), AdapterTypeWord().
 //
 // Loopback adapters are left out: the workstation's adapters are what a search goes out on,
@@ -86,5 +88,10 @@ struct LocalAddress {
 };
 
 bool FindLocalAddress(std::string_view addressText, LocalAddress& out);
+
+// The first adapter address, in the system's order, whose subnet holds `address` (dotted
+// IPv4); empty when none does.
+std::string AdapterAddressHolding(const std::vector<AdapterFacts>& adapters,
+                                  std::string_view address);
 
 }  // namespace scanvale

@@ -101,5 +101,6 @@ int ConnectWithin(const Socket& socket, std::uint32_t address, std::uint16_t por
 }
 
 std::string LastErrorText() { return std::strerror(errno); }
+std::string ErrorText(int errorNumber) { return std::strerror(errorNumber); }
 
 }  // namespace scanvale

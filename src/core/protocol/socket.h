@@ -60,7 +60,8 @@ Socket OpenTcpSocket(int protocol);
 int ConnectWithin(const Socket& socket, std::uint32_t address, std::uint16_t port,
                   std::chrono::milliseconds bound, int& error, int wakeFd = -1);
 
-// The platform's text for the last socket error.
+// The platform's text for the last socket error, or for a given errno.
 std::string LastErrorText();
+std::string ErrorText(int errorNumber);
 
 }  // namespace scanvale

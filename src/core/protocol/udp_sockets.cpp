@@ -56,6 +56,14 @@ Socket OpenBoundUdp(in_addr_t address, int port) {
   return s;
 }
 
+// Logs the line of a failed call; errno stays the call's, so the caller can report it.
+int LogFailure(const char* call) {
+  const int saved = errno;
+  DiagLog::Printf("%s error : %s\n", call, LastErrorText().c_str());
+  errno = saved;
+  return -1;
+}
+
 bool IsBroadcastFor(in_addr_t destination, const std::vector<Subnet>& entries) {
   if (destination == htonl(INADDR_BROADCAST)) return true;
   for (const auto& e : entries)
@@ -72,21 +80,17 @@ int DM_CreateUDPBroadcastSocket(int port, Socket& out, sockaddr_in& local,
   local = Ipv4(InetAddr(localAddress), port);
   Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!s.valid()) {
-    DiagLog::Printf("socket() error : %s\n", LastErrorText().c_str());
-    return -1;
+    return LogFailure("socket()");
   }
   if (SwitchOn(s.fd(), SOL_SOCKET, SO_REUSEADDR) != 0) {
-    DiagLog::Printf("setsockopt(SO_REUSEADDR) error : %s\n", LastErrorText().c_str());
-    return -1;
+    return LogFailure("setsockopt(SO_REUSEADDR)");
   }
   if (SwitchOn(s.fd(), SOL_SOCKET, SO_BROADCAST) != 0) {
-    DiagLog::Printf("setsockopt(SO_BROADCAST) error : %s\n", LastErrorText().c_str());
-    return -1;
+    return LogFailure("setsockopt(SO_BROADCAST)");
   }
   WidenReceiveBuffer(s.fd());
   if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-    DiagLog::Printf("bind() error : %s\n", LastErrorText().c_str());
-    return -1;
+    return LogFailure("bind()");
   }
   out = std::move(s);
   return 0;
@@ -99,8 +103,10 @@ int DM_SendUDP(int port, const Socket& socket, std::string_view text, const UdpT
   const ssize_t sent = ::sendto(socket.fd(), text.data(), text.size(), 0,
                                 reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
   if (sent < 0) {
+    const int saved = errno;
     DiagLog::Printf("DM_SendUDP sendto() error : %s len=%d\n", LastErrorText().c_str(),
                     static_cast<int>(sent));
+    errno = saved;
     return -1;
   }
   return 0;
@@ -223,13 +229,18 @@ void NetCardSockets::Open(const NetCardTable& table) {
   }
 }
 
-int NetCardSockets::SendToAllNetCards(std::string_view text) {
+int NetCardSockets::SendToAllNetCards(std::string_view text, SendOutcome* outcome) {
   int result = 0;
   for (const auto& s : m_SendSockets) {
     const ssize_t sent = ::sendto(s.fd(), text.data(), text.size(), 0,
                                   reinterpret_cast<const sockaddr*>(&m_BroadcastDest),
                                   sizeof m_BroadcastDest);
-    if (sent < 0) result = -1;
+    if (sent < 0) {
+      result = -1;
+      if (outcome) outcome->lastError = errno;
+    } else if (outcome) {
+      ++outcome->sent;
+    }
   }
   return result;
 }

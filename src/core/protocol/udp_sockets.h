@@ -6,7 +6,9 @@
 // API
 //   DM_CreateUDPBroadcastSocket(port, out, local, address)   one adapter: bound, sends and
 //                                    receives unicast replies; 0 / -1 with its log lines
+//                                    (errno left as the failed call set it)
 //   DM_SendUDP(port, socket, text, target)                   to the relay or 255.255.255.255
+//                                    (-1 with errno left as sendto set it)
 //   CreateBroadcastListener(listener, address, port)         the broadcast side of an address
 //   ReceiveDatagram(socket, out)                             one datagram, at most 65536 bytes
 //   ReceiveBroadcastReply(listener, out)                     one datagram, kept or left
@@ -101,8 +103,13 @@ class NetCardSockets {
   void Open(const NetCardTable& table);
 
   // Sends `text` from every sending socket, in index order, to m_BroadcastDest. 0 when every
-  // send succeeded, -1 when at least one failed; a failure does not stop the others.
-  int SendToAllNetCards(std::string_view text);
+  // send succeeded, -1 when at least one failed; a failure does not stop the others. The
+  // outcome, when asked for, counts the sends that went out and keeps the last errno.
+  struct SendOutcome {
+    int sent = 0;
+    int lastError = 0;
+  };
+  int SendToAllNetCards(std::string_view text, SendOutcome* outcome = nullptr);
 
   void Close();
 };

@@ -164,7 +164,8 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateControls() {
-  Label1 = Make<QLabel>(this, "Label1", 8, 90, 220, 16);
+  // As wide as the search box above it: the count may carry "(may be incomplete)".
+  Label1 = Make<QLabel>(this, "Label1", 8, 90, 404, 16);
   Label1->setText(QStringLiteral("0 device(s) found!"));
   Image1 = Make<QLabel>(this, "Image1", kDesignWidth - kImageSize - kPictureRightMargin, 10,
                         kImageSize, kImageSize);
@@ -419,6 +420,7 @@ SearchTexts TMainForm::CurrentSearchTexts() const {
   t.scanvale = m.Text(Msg::AppName);
   t.allNetCard = m.Text(Msg::AllNetCard);
   t.bufferFull = m.Text(Msg::ReceiveBufferFull);
+  t.mayBeIncomplete = m.Text(Msg::SearchMayBeIncomplete);
   return t;
 }
 
