@@ -60,6 +60,31 @@ TEST(FirmwareVersionRules, ListInfoReplyTable) {
   for (const Case& c : cases) EXPECT_EQ(FWVerFromListInfoReply(c.reply), c.result) << c.reply;
 }
 
+TEST(DigestRebootRules, ThreadIdTable) {
+  const struct {
+    const char* reply;
+    const char* id;  // nullptr: no id
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\n\r\nLOGIN OK ID=[7]\r\n", "7"},
+      {"ID=[ab12] ID=[99]", "ab12"},  // the first mark counts
+      {"THREAD_ID=[42]", "42"},       // "ID=[" inside a longer word still marks it
+      {"ID=[7", nullptr},             // never closed
+      {"ID=[]", nullptr},
+      {"ID=[7 8]", nullptr},          // a blank would split the request line
+      {"ID=[7\r\nX: y]", nullptr},
+      {"ID=[\x7f]", nullptr},
+      {"no id here", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string id = "unchanged";
+    EXPECT_EQ(ThreadIdOf(c.reply, id), c.id != nullptr) << c.reply;
+    EXPECT_EQ(id, c.id ? c.id : "unchanged") << c.reply;
+  }
+  std::string id;
+  EXPECT_TRUE(ThreadIdOf("ID=[" + std::string(127, 'x') + "]", id));
+  EXPECT_FALSE(ThreadIdOf("ID=[" + std::string(128, 'x') + "]", id)) << "127 characters at most";
+}
+
 DeviceTable TableOf(const std::vector<std::array<const char*, 4>>& devices) {
   DeviceTable table;
   for (const auto& d : devices)

@@ -19,6 +19,11 @@ enum class ResetCommand { kRestart, kFactoryDefault };
 // Kind 2 (Digest reboot) for a Project cell that is exactly "DVR" or "NVR", else kind 1.
 JobKind RestartKindFor(std::string_view projectCell);
 
+// The thread id of a Digest login's reply: the text after the first "ID=[" up to the next
+// "]". It goes into a request line, so anything that could break that line (blanks, control
+// bytes, no closing bracket, nothing, more than 127 characters) gives no id: false.
+bool ThreadIdOf(std::string_view reply, std::string& id);
+
 // Job functions of kinds 1, 2 and 3.
 void A_Restart(CKestThread_this& job);
 void A_DigestReboot(CKestThread_this& job);
