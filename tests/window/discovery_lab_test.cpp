@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -38,7 +39,8 @@ const char* kSite = R"({
   "relay_pages": [
     {"ip": "198.18.2.30", "link": 1, "devices": "all",
      "rows": [["KN-1600", "NVR", "Rack", "198.18.2.20", "8080", "255.255.255.0", "00:0F:7C:01:00:20"],
-              ["KN-1600", "NVR", "Rack", "198.18.2.20", "8080", "255.255.255.0", "00:0F:7C:01:00:20"]]}
+              ["KN-1600", "NVR", "Rack", "198.18.2.20", "8080", "255.255.255.0", "00:0F:7C:01:00:20"]]},
+    {"ip": "198.18.2.31", "link": 1, "page": "raw", "status": 404, "body": "<html><body>gone</body></html>"}
   ],
   "upnp_devices": [
     {"ip": "198.18.1.50", "link": 0, "udn": "uuid:axis-door", "manufacturer": "AXIS",
@@ -113,6 +115,25 @@ class DiscoveryLabTest : public QObject {
     QVERIFY(form.m_Grid.m_CurrentRow > 0);
     form.Info1Click();
     QCOMPARE(names, (std::vector<QString>{"Rack 00:0F:7C:01:00:20", "Rack 00:0F:7C:01:00:20"}));
+    QVERIFY(form.close());
+  }
+
+  // An error page lists nothing; the window says the list may be incomplete and why.
+  void httpRelayErrorStatusIsSaid() {
+    ScriptedPrompts prompts;
+    TMainForm form;
+    form.FormCreate();
+    form.show();
+    form.RadioButton2->setChecked(true);
+    form.RadioButton2Click();
+    form.ComboBox1->setEditText("198.18.2.31");
+    form.ComboBox2->setEditText("HttpCmd");
+    QSignalSpy finished(&form, &TMainForm::searchFinished);
+    form.Button1Click();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(form.Label1->text(), QString("0 device(s) found! (may be incomplete)"));
+    QTRY_VERIFY(form.Memo1->toPlainText().contains(
+        "the relay page 198.18.2.31 answered with HTTP status 404; the list may be incomplete"));
     QVERIFY(form.close());
   }
 
