@@ -441,16 +441,22 @@ bool Logged(const std::string& piece) {
                      [&](const std::string& line) { return line.find(piece) != std::string::npos; });
 }
 
+// Devices known only to relays: more than a relay's answer of 64 KiB can carry.
+std::vector<SiteDevice> BehindTheRelay(int count) {
+  std::vector<SiteDevice> devices;
+  char mac[24];
+  for (int i = 0; i < count && i < 0xFFFF; ++i) {
+    std::snprintf(mac, sizeof mac, "02:00:00:00:%02X:%02X", (i >> 8) & 0xFF, i & 0xFF);
+    devices.emplace_back("R" + std::to_string(i),
+                         "198.19." + std::to_string(8 + i / 200) + "." + std::to_string(10 + i % 200),
+                         mac, -1);
+  }
+  return devices;
+}
+
 TEST(SearchLab, ARelayAnswerBeyondItsBufferIsReportedCut) {
   SCANVALE_REQUIRE_LAB();
-  std::vector<SiteDevice> devices;
-  char ip[16], mac[24], id[8];
-  for (int i = 0; i < 420; ++i) {
-    std::snprintf(ip, sizeof ip, "198.19.%d.%d", 8 + i / 200, 10 + i % 200);
-    std::snprintf(mac, sizeof mac, "02:00:00:00:%02X:%02X", i >> 8, i & 0xFF);
-    std::snprintf(id, sizeof id, "R%03d", i);
-    devices.emplace_back(id, ip, mac, -1);
-  }
+  const std::vector<SiteDevice> devices = BehindTheRelay(420);
   DevSim sim(SiteJson(devices, R"([{"kind": "tcp", "ip": "198.18.1.62", "link": 0}])"));
   ASSERT_TRUE(sim.running());
   SearchSettings s = Settings("198.18.1.1");
@@ -687,14 +693,7 @@ CliOutput RunCliApart(const std::string& args) {
 
 TEST(SearchCliLab, PartialResultsAreWarnedOnStandardError) {
   SCANVALE_REQUIRE_LAB();
-  std::vector<SiteDevice> devices = {{"W1", "198.19.7.20", "02:00:00:00:07:14", -1}};
-  char ip[16], mac[24], id[8];
-  for (int i = 0; i < 420; ++i) {
-    std::snprintf(ip, sizeof ip, "198.19.%d.%d", 8 + i / 200, 10 + i % 200);
-    std::snprintf(mac, sizeof mac, "02:00:00:00:%02X:%02X", i >> 8, i & 0xFF);
-    std::snprintf(id, sizeof id, "R%03d", i);
-    devices.emplace_back(id, ip, mac, -1);
-  }
+  const std::vector<SiteDevice> devices = BehindTheRelay(420);
   DevSim sim(SiteJson(devices, R"([{"kind": "tcp", "ip": "198.18.1.62", "link": 0}])",
                       R"([{"ip": "198.18.3.71", "link": 2, "page": "raw", "status": 404,
                            "body": "<html><body>Not Found</body></html>"},

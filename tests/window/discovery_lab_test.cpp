@@ -59,6 +59,17 @@ void ChooseAllAdapters(TMainForm& form) {
   form.ComboBox3->setEditText(form.ComboBox3->itemText(last));
 }
 
+// IP Relay with "HttpCmd": the search asks the relay host's page.
+void StartRelayPageSearch(TMainForm& form, const char* relay) {
+  form.FormCreate();
+  form.show();
+  form.RadioButton2->setChecked(true);
+  form.RadioButton2Click();
+  form.ComboBox1->setEditText(relay);
+  form.ComboBox2->setEditText("HttpCmd");
+  form.Button1Click();
+}
+
 int RowOfIp(TMainForm& form, const std::string& ip) {
   const DeviceGrid& grid = form.m_State.table.grid;
   for (int r = 1; r <= grid.DeviceRowCount(); ++r)
@@ -85,14 +96,8 @@ class DiscoveryLabTest : public QObject {
   void httpRelaySearchListsThePage() {
     ScriptedPrompts prompts;
     TMainForm form;
-    form.FormCreate();
-    form.show();
-    form.RadioButton2->setChecked(true);
-    form.RadioButton2Click();
-    form.ComboBox1->setEditText("198.18.2.30");
-    form.ComboBox2->setEditText("HttpCmd");
     QSignalSpy finished(&form, &TMainForm::searchFinished);
-    form.Button1Click();
+    StartRelayPageSearch(form, "198.18.2.30");
     QVERIFY(!form.Button1->isEnabled());
     QVERIFY(finished.wait(30000));
 
@@ -122,14 +127,8 @@ class DiscoveryLabTest : public QObject {
   void httpRelayErrorStatusIsSaid() {
     ScriptedPrompts prompts;
     TMainForm form;
-    form.FormCreate();
-    form.show();
-    form.RadioButton2->setChecked(true);
-    form.RadioButton2Click();
-    form.ComboBox1->setEditText("198.18.2.31");
-    form.ComboBox2->setEditText("HttpCmd");
     QSignalSpy finished(&form, &TMainForm::searchFinished);
-    form.Button1Click();
+    StartRelayPageSearch(form, "198.18.2.31");
     QVERIFY(finished.wait(30000));
     QCOMPARE(form.Label1->text(), QString("0 device(s) found! (may be incomplete)"));
     QTRY_VERIFY(form.Memo1->toPlainText().contains(
