@@ -383,6 +383,11 @@ TEST(SearchNotes, EveryPartialResultSaysSo) {
          r.sendError = "Network is unreachable";
        }),
        "could not be sent on any adapter: Network is unreachable", true, true},
+      {"not sent, heard", with(SearchPath::kAllAdapters, [](SearchReport& r) {
+         r.querySendFailed = true;
+         r.newDevices = 2;
+       }),
+       "could not be sent on any adapter; no device was asked", true, false},
       {"no bind", with(SearchPath::kOneAdapter, [](SearchReport& r) {
          r.socketFailed = true;
          r.socketError = "Cannot assign requested address";

@@ -70,7 +70,9 @@ bool SearchMayBeIncomplete(const SearchReport& report) {
 }
 
 bool SearchQueryFailed(const SearchReport& report) {
-  if (report.socketFailed || report.querySendFailed) return true;
+  if (report.socketFailed) return true;
+  // Replies that came anyway (to another program's query, say) are still a list to print.
+  if (report.querySendFailed) return report.newDevices == 0;
   const RelayPageOutcome& page = report.relayPage;
   return report.path == SearchPath::kHttpRelay &&
          (page.redirectRefused || (!page.complete && page.httpStatus == 0));

@@ -159,7 +159,8 @@ std::vector<std::string> SearchNotes(const SearchReport& report, const SearchSet
 bool SearchMayBeIncomplete(const SearchReport& report);
 
 // True when the query reached no device at all: the adapter, the sending or the relay
-// failed, so an empty list says nothing about the network.
+// failed, so an empty list says nothing about the network. A query that went out nowhere
+// but was answered all the same (another program's query) still counts as a list.
 bool SearchQueryFailed(const SearchReport& report);
 
 struct HttpRelayRequest {
