@@ -445,11 +445,14 @@ bool Logged(const std::string& piece) {
 std::vector<SiteDevice> BehindTheRelay(int count) {
   std::vector<SiteDevice> devices;
   char mac[24];
+  char ip[24];
+  char name[16];
   for (int i = 0; i < count && i < 0xFFFF; ++i) {
+    // snprintf rather than "literal" + std::string: GCC 12 at -O3 warns falsely (-Wrestrict).
     std::snprintf(mac, sizeof mac, "02:00:00:00:%02X:%02X", (i >> 8) & 0xFF, i & 0xFF);
-    devices.emplace_back("R" + std::to_string(i),
-                         "198.19." + std::to_string(8 + i / 200) + "." + std::to_string(10 + i % 200),
-                         mac, -1);
+    std::snprintf(ip, sizeof ip, "198.19.%d.%d", 8 + i / 200, 10 + i % 200);
+    std::snprintf(name, sizeof name, "R%d", i);
+    devices.emplace_back(name, ip, mac, -1);
   }
   return devices;
 }
