@@ -1,106 +1,83 @@
-// scanvale-cli: the search of the window program from a terminal, for scripted inventories.
+// scanvale-cli: the window program's commands from a terminal, for a whole site.
 //
-//   scanvale-cli search [options]     (scanvale-cli search --help lists them)
+//   scanvale-cli COMMAND [options]     (scanvale-cli COMMAND --help lists them)
 //   scanvale-cli --version
 
-#include <cstdio>
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "discovery/discovery_hooks.h"
-#include "discovery/search_command.h"
-#include "discovery/search_run.h"
-#include "output/device_list_writers.h"
-#include "output/text_escape.h"
-#include "protocol/net_adapters.h"
-#include "support/dispatcher.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
 #include "support/program_version.h"
 
 namespace {
 
-using namespace scanvale;
+using namespace scanvale::cli;
 
-constexpr int kExitOk = 0;
-constexpr int kExitAdapter = 1;
-constexpr int kExitUsage = 2;
+struct CommandEntry {
+  const char* name;
+  int (*run)(const Words&);
+  const char* summary;
+};
 
-const char* kTopUsage =
-    "usage: scanvale-cli search [options]\n"
-    "       scanvale-cli search --help\n"
-    "       scanvale-cli --version\n";
+constexpr CommandEntry kCommands[] = {
+    {"search", SearchCommand, "find the devices and print them"},
+    {"version", VersionCommand, "ask devices for their firmware version"},
+    {"restart", RestartCommand, "restart devices"},
+    {"default", DefaultCommand, "reset devices to their factory defaults"},
+    {"api", ApiCommand, "send an API request to devices"},
+    {"upgrade", UpgradeCommand, "upload firmware to devices"},
+    {"config-upload", ConfigUploadCommand, "upload a configuration file to devices"},
+    {"set-network", SetNetworkCommand, "change devices' network settings"},
+};
 
-int RunSearch(const std::vector<std::string>& args) {
-  SearchCommandOptions options;
-  std::string error;
-  if (!ParseSearchOptions(args, options, error)) {
-    std::cerr << "scanvale-cli search: " << error << "\n"
-              << "Try 'scanvale-cli search --help'.\n";
-    return kExitUsage;
+std::string TopUsage() {
+  std::string text =
+      "usage: scanvale-cli COMMAND [options]\n"
+      "       scanvale-cli COMMAND --help\n"
+      "       scanvale-cli --version\n"
+      "\n"
+      "Commands:\n";
+  for (const CommandEntry& c : kCommands) {
+    std::string name = c.name;
+    name.resize(16, ' ');
+    text += "  " + name + c.summary + "\n";
   }
-  if (options.help) {
-    std::cout << SearchUsage();
-    return kExitOk;
-  }
+  text +=
+      "\n"
+      "Exit status: 0 every chosen device succeeded (search: the search ran), 3 at least one\n"
+      "device failed, 1 the adapter or relay could not be used, 2 bad arguments or a plan\n"
+      "that failed its checks.\n";
+  return text;
+}
 
-  std::vector<AdapterFacts> adapters;
-  int adapterError = 0;
-  ReadPlatformAdapters(adapters, adapterError);
-  if (!ChooseRelayAdapter(options, adapters, error)) {
-    std::cerr << "scanvale-cli search: " << error << "\n";
-    return kExitUsage;
-  }
-
-  const SearchTexts texts;
-  NetCardTable netCards;
-  GetNetCardAddrs(netCards);
-  FillNetCardSelector(netCards, texts.allNetCard);
-  const SearchSettings settings = SettingsFor(options, netCards, texts);
-
-  QueueDispatcher dispatcher;
-  SearchRun run(dispatcher);
-  run.texts = texts;
-  InstallRelayPageHook(run.hooks);
-
-  SearchWindowState state;
-  state.table.projFilter = options.filter;
-  state.sort.m_SortColumn = options.sortColumn;
-  if (!run.Start(state, settings)) {
-    std::cerr << "scanvale-cli search: the search could not start\n";
-    return kExitAdapter;
-  }
-  while (run.Running()) dispatcher.RunPending(std::chrono::milliseconds(200));
-
-  // Nothing reached a device: say why and print no list, which would read as an empty site.
-  const SearchReport& report = run.LastReport();
-  const bool failed = SearchQueryFailed(report);
-  for (const auto& note : SearchNotes(report, settings))
-    std::cerr << "scanvale-cli search: " << (failed ? "" : "warning: ") << TerminalText(note)
-              << "\n";
-  if (failed) return kExitAdapter;
-
-  WriteDeviceList(std::cout, options.format, state.table);
-  std::cout.flush();
+int PrintVersion() {
+  std::cout << scanvale::VersionLine("scanvale-cli") << std::flush;
   return std::cout ? kExitOk : kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const Words args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::cerr << kTopUsage;
+    std::cerr << TopUsage();
     return kExitUsage;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::cout << kTopUsage << "\n" << SearchUsage();
+    std::cout << TopUsage();
     return kExitOk;
   }
-  if (args[0] == "--version") {
-    std::cout << VersionLine("scanvale-cli") << std::flush;
-    return std::cout ? kExitOk : kExitUsage;
+  if (args[0] == "--version") return PrintVersion();
+  const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const CommandEntry& c) { return args[0] == c.name; });
+  if (command == std::end(kCommands)) {
+    std::cerr << "scanvale-cli: unknown command '" << args[0] << "'\n" << TopUsage();
+    return kExitUsage;
   }
-  if (args[0] == "search") return RunSearch({args.begin() + 1, args.end()});
-  std::cerr << "scanvale-cli: unknown command '" << args[0] << "'\n" << kTopUsage;
-  return kExitUsage;
+  const Words rest(args.begin() + 1, args.end());
+  if (std::find(rest.begin(), rest.end(), "--version") != rest.end()) return PrintVersion();
+  return command->run(rest);
 }

@@ -1,0 +1,129 @@
+#include "cli/credentials.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "settings/remembered_credentials.h"
+#include "settings/settings_file.h"
+
+namespace scanvale::cli {
+
+namespace {
+
+constexpr std::size_t kMaxCredentialFile = 64 * 1024;
+constexpr std::size_t kMaxPassword = 1024;
+
+// Reads at most `limit` bytes of a regular file (never blocking on a FIFO in its place).
+bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text,
+                   std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    error = path + ": not a regular file";
+    return false;
+  }
+  char buffer[4096];
+  while (text.size() < limit) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  if (text.size() > limit) text.resize(limit);
+  return true;
+}
+
+std::string FirstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line.substr(0, kMaxPassword);
+}
+
+// The window's remembered sign-in, when "Keep me Signed-In" is on there.
+bool RememberedSignIn(tSignInFields& fields) {
+  const std::string folder = SettingsFolder();
+  if (folder.empty()) return false;
+  std::string text, error;
+  if (!ReadSmallFile(folder + "setting.xml", kMaxCredentialFile, text, error)) return false;
+  tSettingsState state;
+  ReadSettingsText(text, state);
+  if (!state.rememberMe || state.rememberID.empty()) return false;
+  fields = SignInPrefill(state);
+  return true;
+}
+
+bool PromptWithoutEcho(const std::string& user, std::string& password) {
+  if (!isatty(STDIN_FILENO)) return false;
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  std::cerr << "Password for " << user << ": " << std::flush;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  const bool read = static_cast<bool>(std::getline(std::cin, password));
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  std::cerr << "\n";
+  password.resize(std::min(password.size(), kMaxPassword));
+  return read;
+}
+
+}  // namespace
+
+std::vector<OptionSpec> CredentialOptionSpecs() {
+  return {{"--user", true}, {"--password-file", true}};
+}
+
+bool ResolveCredentials(const ParsedOptions& options, Credentials& out, std::string& error) {
+  const bool userGiven = options.Has("--user");
+  out.user = userGiven ? options.Last("--user") : std::string(kDefaultSignInID);
+  if (out.user.empty()) {
+    error = "--user wants an ID";
+    return false;
+  }
+  if (options.Has("--password-file")) {
+    std::string text;
+    if (!ReadSmallFile(options.Last("--password-file"), kMaxCredentialFile, text, error)) {
+      error = "--password-file " + error;
+      return false;
+    }
+    out.password = FirstLine(text);
+    out.source = "file";
+    return true;
+  }
+  if (const char* env = std::getenv("SCANVALE_PASSWORD")) {
+    out.password = FirstLine(env);
+    out.source = "environment";
+    return true;
+  }
+  // The remembered password belongs to the remembered ID: only for that ID.
+  if (tSignInFields remembered; RememberedSignIn(remembered) &&
+                                (!userGiven || remembered.id == out.user)) {
+    out.user = remembered.id;
+    out.password = remembered.password;
+    out.source = "settings";
+    return true;
+  }
+  if (PromptWithoutEcho(out.user, out.password)) {
+    out.source = "prompt";
+    return true;
+  }
+  out.password = kDefaultSignInPW;
+  out.source = "default";
+  return true;
+}
+
+}  // namespace scanvale::cli

@@ -1,0 +1,165 @@
+#include "cli/device_command.h"
+
+#include <atomic>
+#include <exception>
+#include <iostream>
+#include <thread>
+
+#include "maintenance/exchange_prompter.h"
+#include "support/dispatcher.h"
+
+namespace scanvale::cli {
+
+namespace {
+
+// A coordinator's own pause between passes; the CLI has no grid to keep calm.
+constexpr std::chrono::milliseconds kCliPoll{20};
+
+// An exchange's message box, shown on a terminal as a line on stderr; nobody has to close it.
+class StderrPrompter final : public ExchangePrompter {
+ public:
+  explicit StderrPrompter(std::string command) : command_(std::move(command)) {}
+  void ShowMessage(const ExchangeMessage& message) override { Notice(command_, message.Text()); }
+
+ private:
+  std::string command_;
+};
+
+std::string Replace(std::string text, const std::string& mark, const std::string& value) {
+  if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
+  return text;
+}
+
+int ReadCommandOptions(const DeviceCommandSpec& spec, const Words& args, DeviceCommandSetup& setup,
+                       SiteOptions& site, Choice& choice) {
+  const std::vector<OptionSpec> specs =
+      Join(Join(Join(Join(CommonOptionSpecs(), SiteOptionSpecs()), ChoiceOptionSpecs()),
+                CredentialOptionSpecs()),
+           Join(spec.extraOptions, spec.confirmQuestion.empty() ? std::vector<OptionSpec>{}
+                                                                 : std::vector<OptionSpec>{{"--yes", false}}));
+  std::string error;
+  if (!ParseOptions(args, specs, setup.options, error)) return UsageError(spec.name, error);
+  if (setup.options.Has("--help")) {
+    std::cout << spec.usage;
+    return kExitOk;
+  }
+  if (setup.options.Has("--format") && !ParseOutputFormat(setup.options.Last("--format"), setup.format))
+    return UsageError(spec.name, "--format wants table, csv or json, not '" +
+                                     setup.options.Last("--format") + "'");
+  if (!ReadSiteOptions(setup.options, site, error)) return UsageError(spec.name, error);
+  choice = ReadChoice(setup.options);
+  if (!CheckChoice(choice, error)) return UsageError(spec.name, error);
+  if (choice.Empty() && !spec.everyDeviceByDefault)
+    return UsageError(spec.name, "name the devices to act on with --mac, --ip or --all");
+  if (choice.Empty()) choice.all = true;
+  if (spec.checkOptions && !spec.checkOptions(setup.options, error))
+    return UsageError(spec.name, error);
+  return -1;
+}
+
+}  // namespace
+
+std::string CommonDeviceUsage(bool everyDeviceByDefault, bool confirms) {
+  std::string text =
+      "Where the devices come from (default: a search):\n"
+      "  --adapter ADDR|all      search on this adapter, or on every adapter (default all)\n"
+      "  --relay HOST            ask the relay HOST instead of broadcasting\n"
+      "  --protocol udp|tcp|http how to ask the relay (default udp; needs --relay)\n"
+      "  --delay short|middle|long\n"
+      "                          how long the search waits for answers (default middle)\n"
+      "  --filter TEXT           project filter (default ALL)\n"
+      "  --sort model|proj|name|ip|port|netmask|mac\n"
+      "                          the order of the device list (default model)\n"
+      "  --devices FILE          read the devices that 'scanvale-cli search --format json'\n"
+      "                          printed instead of searching (- for standard input)\n"
+      "Which devices (repeatable; a device is chosen when its MAC or address is named):\n"
+      "  --mac MAC               the device with this MAC address\n"
+      "  --ip ADDR               the device with this address\n"
+      "  --all                   every device of the list\n";
+  text += everyDeviceByDefault ? "                          (nothing named: every device)\n"
+                               : "                          (one of them is required)\n";
+  text +=
+      "Credentials:\n"
+      "  --user ID               the ID to sign in with (default admin)\n"
+      "  --password-file FILE    the password is the file's first line; else the\n"
+      "                          SCANVALE_PASSWORD variable, the window's remembered sign-in\n"
+      "                          (when \"Keep me Signed-In\" is on), a prompt on a terminal,\n"
+      "                          or the default 8629\n"
+      "Output:\n"
+      "  --format table|csv|json one result per device: ip, port, mac, model, name, result\n"
+      "                          (default table)\n";
+  if (confirms)
+    text += "  --yes                   do not ask for confirmation on a terminal\n";
+  text +=
+      "  --help                  this text\n"
+      "  --version               the program's version\n"
+      "\n"
+      "Exit status: 0 every chosen device succeeded, 3 at least one failed (a named device\n"
+      "that was not found counts as failed), 1 the adapter or relay could not be used,\n"
+      "2 bad arguments.\n";
+  return text;
+}
+
+int PrepareDeviceCommand(const DeviceCommandSpec& spec, const Words& args,
+                         DeviceCommandSetup& setup) {
+  SiteOptions site;
+  Choice choice;
+  if (const int status = ReadCommandOptions(spec, args, setup, site, choice); status >= 0)
+    return status;
+  std::string error;
+  if (!ResolveCredentials(setup.options, setup.credentials, error))
+    return UsageError(spec.name, error);
+  if (const int status = LoadSite(spec.name, site, setup.table); status != kExitOk) return status;
+  setup.chosen = ChooseDevices(setup.table, choice);
+  // A result column read from a list file is no result of this run.
+  for (const int row : setup.chosen.rows) setup.table.grid.SetCell(kColFirmware, row, "");
+  if (!spec.confirmQuestion.empty() && !setup.chosen.rows.empty() &&
+      !Confirm(Replace(spec.confirmQuestion, "%d", std::to_string(setup.chosen.rows.size())),
+               setup.options.Has("--yes"))) {
+    std::cerr << "scanvale-cli " << spec.name << ": nothing was sent\n";
+    return kExitUsage;
+  }
+  return -1;
+}
+
+int FinishDeviceCommand(const DeviceCommandSetup& setup, std::vector<DeviceResult> results) {
+  for (const std::string& named : setup.chosen.notFound) results.push_back(NotFoundResult(named));
+  WriteResults(std::cout, setup.format, results);
+  return std::cout ? ExitStatusOf(results) : kExitUsage;
+}
+
+std::vector<tJobOutcome> RunCoordinator(const std::string& command, const Credentials& credentials,
+                                        int jobs,
+                                        const std::function<void(const tCommandRun&)>& coordinator) {
+  QueueDispatcher dispatcher;
+  StderrPrompter prompter(command);
+  std::vector<tJobOutcome> outcomes;
+  ProgressLine progress(jobs);
+  tCommandRun run;
+  run.user = credentials.user;
+  run.password = credentials.password;
+  run.dispatcher = &dispatcher;
+  run.deliver = [&](const tJobOutcome& outcome) {
+    outcomes.push_back(outcome);
+    progress.Done(static_cast<int>(outcomes.size()));
+  };
+  run.prompts = PromptSeam{&dispatcher, &prompter};
+  run.poll = kCliPoll;
+
+  std::atomic<bool> ended{false};
+  std::thread worker([&] {
+    try {
+      coordinator(run);
+    } catch (const std::exception& e) {
+      dispatcher.Post([&command, what = std::string(e.what())] { Notice(command, what); });
+    }
+    ended = true;
+    dispatcher.Post([] {});  // wakes the loop below at once
+  });
+  while (!ended) dispatcher.RunPending(std::chrono::milliseconds(200));
+  worker.join();
+  dispatcher.RunPending();
+  return outcomes;
+}
+
+}  // namespace scanvale::cli

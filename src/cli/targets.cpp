@@ -1,0 +1,194 @@
+#include "cli/targets.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <string_view>
+
+#include "cli/search_run_cli.h"
+#include "output/device_list_reader.h"
+#include "protocol/grid_sort.h"
+
+namespace scanvale::cli {
+
+namespace {
+
+const std::vector<OptionSpec> kSearchSpecs = {{"--adapter", true}, {"--delay", true},
+                                              {"--relay", true},   {"--protocol", true},
+                                              {"--filter", true},  {"--sort", true}};
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// A whole file or standard input, refusing what is not a regular file or pipe and anything
+// past the list's size limit.
+bool ReadListText(const std::string& path, std::string& text, std::string& error) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (!standardInput && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    error = path + ": not a regular file";
+    return false;
+  }
+  if (!standardInput) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = path + ": " + std::strerror(errno);
+      break;
+    }
+    if (text.size() + static_cast<std::size_t>(n) > kMaxDeviceListBytes) {
+      error = path + ": larger than 64 MiB";
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (!standardInput) close(fd);
+  return error.empty();
+}
+
+int LoadDeviceListFile(const std::string& command, const SiteOptions& site, DeviceTable& table) {
+  std::string text, error;
+  std::vector<ListedDevice> devices;
+  if (!ReadListText(site.devicesFile, text, error) || !ReadDeviceList(text, devices, error)) {
+    std::cerr << "scanvale-cli " << command << ": --devices " << error << "\n";
+    return kExitUsage;
+  }
+  table.ClearForSearch();
+  table.projFilter = site.search.filter;
+  for (const ListedDevice& device : devices) {
+    const int rowsBefore = table.grid.DeviceRowCount();
+    if (table.AddFoundDevice(device.record) && table.grid.DeviceRowCount() > rowsBefore)
+      table.grid.SetCell(kColFirmware, table.grid.DeviceRowCount(), device.firmware);
+  }
+  // The list is in the order the search printed; a --sort given here sorts it again.
+  if (site.sortGiven) {
+    GridSortState state;
+    state.m_SortReverse = false;
+    SortGrid(table.grid, site.search.sortColumn, state);
+  }
+  return kExitOk;
+}
+
+bool WellFormedMac(const std::string& mac) {
+  if (mac.empty() || mac.size() > 23) return false;
+  return std::all_of(mac.begin(), mac.end(), [](unsigned char c) {
+    return std::isxdigit(c) || c == ':' || c == '-';
+  });
+}
+
+bool WellFormedAddress(const std::string& ip) {
+  in_addr a{};
+  return inet_pton(AF_INET, ip.c_str(), &a) == 1;
+}
+
+}  // namespace
+
+std::vector<OptionSpec> SiteOptionSpecs() {
+  return Join(kSearchSpecs, {{"--devices", true}});
+}
+
+std::vector<OptionSpec> ChoiceOptionSpecs() {
+  return {{"--mac", true}, {"--ip", true}, {"--all", false}};
+}
+
+bool ReadSiteOptions(const ParsedOptions& options, SiteOptions& site, std::string& error) {
+  site = SiteOptions{};
+  if (!ParseSearchOptions(options.WordsOf(kSearchSpecs), site.search, error)) return false;
+  site.sortGiven = options.Has("--sort");
+  site.devicesFile = options.Last("--devices");
+  if (options.Has("--devices") && site.devicesFile.empty()) {
+    error = "--devices wants a file name, or - for standard input";
+    return false;
+  }
+  if (!site.devicesFile.empty() &&
+      (options.Has("--adapter") || options.Has("--relay") || options.Has("--protocol") ||
+       options.Has("--delay"))) {
+    error = "--devices reads the devices from a file; it takes no search options";
+    return false;
+  }
+  return true;
+}
+
+int LoadSite(const std::string& command, const SiteOptions& site, DeviceTable& table) {
+  if (!site.devicesFile.empty()) return LoadDeviceListFile(command, site, table);
+  SearchWindowState state;
+  const int status = RunCliSearch(command, site.search, state);
+  if (status != kExitOk) return status;
+  table = std::move(state.table);
+  return kExitOk;
+}
+
+Choice ReadChoice(const ParsedOptions& options) {
+  Choice choice;
+  choice.macs = options.All("--mac");
+  choice.ips = options.All("--ip");
+  choice.all = options.Has("--all");
+  return choice;
+}
+
+bool CheckChoice(const Choice& choice, std::string& error) {
+  for (const std::string& mac : choice.macs)
+    if (!WellFormedMac(mac)) {
+      error = "--mac wants a MAC address such as 00:1A:07:00:00:17, not '" + mac + "'";
+      return false;
+    }
+  for (const std::string& ip : choice.ips)
+    if (!WellFormedAddress(ip)) {
+      error = "--ip wants an IPv4 address, not '" + ip + "'";
+      return false;
+    }
+  return true;
+}
+
+ChosenDevices ChooseDevices(const DeviceTable& table, const Choice& choice) {
+  std::set<std::string> macs, ips;
+  for (const std::string& mac : choice.macs) macs.insert(Lower(mac));
+  ips.insert(choice.ips.begin(), choice.ips.end());
+  std::set<std::string> seenMacs, seenIps;
+  ChosenDevices chosen;
+  for (int row = 1; row <= table.grid.DeviceRowCount(); ++row) {
+    const std::string mac = Lower(table.grid.Cell(kColMac, row));
+    const std::string& ip = table.grid.Cell(kColIp, row);
+    const bool named = macs.count(mac) || ips.count(ip);
+    if (macs.count(mac)) seenMacs.insert(mac);
+    if (ips.count(ip)) seenIps.insert(ip);
+    if (choice.all || named) chosen.rows.push_back(row);
+  }
+  for (const std::string& mac : choice.macs)
+    if (!seenMacs.count(Lower(mac))) chosen.notFound.push_back(mac);
+  for (const std::string& ip : choice.ips)
+    if (!seenIps.count(ip)) chosen.notFound.push_back(ip);
+  return chosen;
+}
+
+std::vector<tRowSelected> SelectionOf(const std::vector<int>& rows) {
+  std::vector<tRowSelected> selection;
+  selection.reserve(rows.size());
+  for (const int row : rows) selection.push_back({0, row});
+  return selection;
+}
+
+}  // namespace scanvale::cli
