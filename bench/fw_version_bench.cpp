@@ -6,8 +6,10 @@
 // 254 curls (their time over ours at least 1.0). Against curl --parallel the coordinator's
 // polling counts: it looks at its jobs every 200 ms and pauses after its last look too, so
 // ours may take up to two pauses more than the same fetches would, and no more ((curl
-// --parallel + 0.4 s) over ours at least 1.0). Also printed: the peak thread count and the
-// peak memory of our run.
+// --parallel + 0.4 s) over ours at least 1.0). The same query from a terminal, `scanvale-cli
+// version` over the saved list of the 254 devices, has no grid to poll and prints once the
+// last job has ended: it stays within 1.2 times one curl --parallel, process start included.
+// Also printed: the peak thread count and the peak memory of our run.
 
 #include <algorithm>
 #include <atomic>
@@ -115,6 +117,41 @@ struct CurlRun {
   int right = 0;
 };
 
+// The list `scanvale-cli search --format json` would print for the site.
+std::string DeviceList() {
+  std::string list = "[\n";
+  for (int i = 0; i < kDevices; ++i) {
+    char mac[32];
+    std::snprintf(mac, sizeof mac, "00:0F:7C:0A:%02X:%02X", i / 256, i % 256);
+    list += std::string(i ? ",\n" : "") + "  {\"proj\": \"IP-Cam\", \"ip\": \"" + DeviceIp(i) +
+            "\", \"trigger_port\": \"80\", \"mac\": \"" + mac + "\"}";
+  }
+  return list + "\n]\n";
+}
+
+// `scanvale-cli version` over the saved list, as a user runs it; one CSV line per device.
+CurlRun CliVersion(const std::string& dir) {
+  const std::string list = dir + "/site.json";
+  const std::string out = dir + "/cli-out.csv";
+  std::ofstream(list) << DeviceList();
+  CurlRun run;
+  pid_t pid = -1;
+  const auto start = Clock::now();
+  if (bench::Spawn({"env", "SCANVALE_PASSWORD=8629", "APPDATA=" + dir, SCANVALE_CLI, "version",
+                    "--devices", list, "--format", "csv"},
+                   pid, out) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  run.seconds = Seconds(Clock::now() - start);
+  std::ifstream in(out);
+  const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (int i = 0; i < kDevices; ++i)
+    run.right += csv.find("," + DeviceIp(i) + ",80,") != std::string::npos &&
+                 csv.find("," + Version(i) + "\r\n") != std::string::npos;
+  return run;
+}
+
 std::string VersionUrl(int i) {
   return "http://" + DeviceIp(i) +
          "/cgi-bin/admin/param.cgi?action=list&group=Properties.Firmware.Version";
@@ -191,7 +228,7 @@ int main() {
     if (!sim.ready()) {
       std::printf("the simulator did not start\n");
     } else {
-      double ours = 1e9, parallel = 1e9, processes = 1e9;
+      double ours = 1e9, parallel = 1e9, processes = 1e9, cli = 1e9;
       int peakThreads = 0;
       bool allRight = true;
       const long memoryBefore = bench::StatusKiB("VmHWM:");
@@ -199,11 +236,14 @@ int main() {
         const OurRun a = Ours();
         const CurlRun b = CurlParallel(dir);
         const CurlRun c = CurlProcesses(dir);
+        const CurlRun d = CliVersion(dir);
         std::printf("run %d: ours %.3f s (%d of %d right), curl --parallel %.3f s (%d right), "
-                    "%d curls %.3f s (%d right)\n",
+                    "%d curls %.3f s (%d right), scanvale-cli version %.3f s (%d right)\n",
                     r + 1, a.seconds, a.right, kDevices, b.seconds, b.right, kDevices, c.seconds,
-                    c.right);
-        allRight = allRight && a.right == kDevices && b.right == kDevices && c.right == kDevices;
+                    c.right, d.seconds, d.right);
+        allRight = allRight && a.right == kDevices && b.right == kDevices && c.right == kDevices &&
+                   d.right == kDevices;
+        cli = std::min(cli, d.seconds);
         ours = std::min(ours, a.seconds);
         parallel = std::min(parallel, b.seconds);
         processes = std::min(processes, c.seconds);
@@ -221,13 +261,19 @@ int main() {
                   parallelRatio, pauses / 2, pollingRatio, pollingRatio >= 1.0 ? "ok" : "SLOWER");
       std::printf("%d curl processes / ours: %.2f (at least 1.00 wanted) %s\n", kDevices,
                   processRatio, processRatio >= 1.0 ? "ok" : "SLOWER");
+      const double cliRatio = cli / parallel;
+      std::printf("scanvale-cli version %.3f s / one curl --parallel: %.2f (at most 1.20 "
+                  "wanted) %s\n",
+                  cli, cliRatio, cliRatio <= 1.2 ? "ok" : "SLOWER");
       std::printf("peak threads of our run: %d (one job per device and the coordinator)\n",
                   peakThreads);
       std::printf("peak memory of the process: %.1f MiB (%.1f MiB before the runs)\n",
                   peak / 1024.0, memoryBefore / 1024.0);
       if (!allRight)
         std::printf("some answers did not carry their device's version: no measurement\n");
-      status = !allRight ? 2 : pollingRatio >= 1.0 && processRatio >= 1.0 ? 0 : 1;
+      status = !allRight                                                      ? 2
+               : pollingRatio >= 1.0 && processRatio >= 1.0 && cliRatio <= 1.2 ? 0
+                                                                               : 1;
     }
   }
   std::filesystem::remove_all(dir);

@@ -30,10 +30,16 @@ while IFS='|' read -r line expected; do
     failed=1
   fi
 done <<'CASES'
-scanvale-cli |--help --version search
-scanvale-cli se|search
+scanvale-cli |--help --version api config-upload default restart search set-network upgrade version
+scanvale-cli se|search set-network
 scanvale-cli --v|--version
-scanvale-cli search |--adapter --delay --filter --format --help --protocol --relay --sort
+scanvale-cli search |--adapter --delay --filter --format --help --protocol --relay --sort --version
+scanvale-cli restart --y|--yes
+scanvale-cli version --y|
+scanvale-cli api --m|--mac --mode
+scanvale-cli api --mode i|increment
+scanvale-cli set-network --d|--delay --devices --dhcp --dns --dry-run
+scanvale-cli upgrade --f|--file --filter --format
 scanvale-cli search --f|--filter --format
 scanvale-cli search --format |csv json table
 scanvale-cli search --format=j|json
