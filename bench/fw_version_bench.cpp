@@ -146,9 +146,13 @@ CurlRun CliVersion(const std::string& dir) {
   run.seconds = Seconds(Clock::now() - start);
   std::ifstream in(out);
   const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (int i = 0; i < kDevices; ++i)
-    run.right += csv.find("," + DeviceIp(i) + ",80,") != std::string::npos &&
-                 csv.find("," + Version(i) + "\r\n") != std::string::npos;
+  for (int i = 0; i < kDevices; ++i) {
+    char mac[32];
+    std::snprintf(mac, sizeof mac, "00:0F:7C:0A:%02X:%02X", i / 256, i % 256);
+    std::string line(1, '\n');  // not "\n" + text: GCC 12 at -O3 warns falsely (-Wrestrict)
+    line.append(DeviceIp(i)).append(",80,").append(mac).append(",,,").append(Version(i)).append("\r\n");
+    run.right += csv.find(line) != std::string::npos;
+  }
   return run;
 }
 

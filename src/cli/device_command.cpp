@@ -12,8 +12,11 @@ namespace scanvale::cli {
 
 namespace {
 
-// A coordinator's own pause between passes; the CLI has no grid to keep calm.
-constexpr std::chrono::milliseconds kCliPoll{20};
+// A coordinator's own pause between passes. The window's 200 ms keep its grid calm; a
+// terminal has no grid, and the results print once the last job is seen done, so the
+// pause is what the user waits beyond the slowest device. A pass over a few hundred done
+// flags costs microseconds.
+constexpr std::chrono::milliseconds kCliPoll{2};
 
 // An exchange's message box, shown on a terminal as a line on stderr; nobody has to close it.
 class StderrPrompter final : public ExchangePrompter {
