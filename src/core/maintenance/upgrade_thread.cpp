@@ -12,7 +12,6 @@ namespace scanvale {
 
 namespace {
 
-constexpr const char* kTooOldStatus = "FW is too old.";
 
 bool CanReadFile(const std::string& path) {
   SegmentedBody probe;

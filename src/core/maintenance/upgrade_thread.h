@@ -58,6 +58,10 @@ struct tMultiThread {
   THttpConnect connect;
 };
 
+// The status of a device whose firmware is too old for the chosen file (the status list's
+// text; a run of one device shows the longer message box instead).
+inline constexpr const char* kTooOldStatus = "FW is too old.";
+
 enum class UpgradeOutcome { kTooOld, kLoginFailed, kConfigRefused, kFinished, kFailed };
 
 // The firmware decision after the check: refused as too old, or the path to take.

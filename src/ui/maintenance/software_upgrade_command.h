@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "maintenance/upgrade_devices.h"
 #include "maintenance/upgrade_types.h"
 #include "protocol/device_table.h"
 #include "settings/settings_file.h"
@@ -27,10 +28,6 @@ struct SoftwareUpgradeContext {
   // Tests look at (and drive) the dialog before it is shown.
   std::function<void(TSoftwareUpgradeForm&)> beforeForm;
 };
-
-// The devices of a multi-device run, in device-table order.
-std::vector<tMultiSelectInfo> MultiSelectInfo(const DeviceTable& table,
-                                              const std::vector<tRowSelected>& selectedRows);
 
 // Runs the command; returns after the dialog (if it was shown) has closed.
 void RunSoftwareUpgrade(QWidget* parent, SoftwareUpgradeContext& context);
