@@ -123,10 +123,10 @@ bool ReadSiteOptions(const ParsedOptions& options, SiteOptions& site, std::strin
     error = "--devices wants a file name, or - for standard input";
     return false;
   }
+  // --adapter stays meaningful beside a list: set-network sends from it.
   if (!site.devicesFile.empty() &&
-      (options.Has("--adapter") || options.Has("--relay") || options.Has("--protocol") ||
-       options.Has("--delay"))) {
-    error = "--devices reads the devices from a file; it takes no search options";
+      (options.Has("--relay") || options.Has("--protocol") || options.Has("--delay"))) {
+    error = "--devices reads the devices from a file; it takes no --relay, --protocol or --delay";
     return false;
   }
   return true;

@@ -100,26 +100,34 @@ void BatchNetworkSetup::ClickStatic() {
 std::optional<UserNotice> BatchNetworkSetup::Assign(AssignKind kind,
                                                     const std::array<std::string, 4>& edits) {
   buttons_.ok = true;
+  AssignRefusals refused = AssignEveryRow(kind, edits);
+  if (refused.value) return std::move(refused.value);
+  if (!refused.rows.empty()) return std::move(refused.rows.front().notice);
+  return std::nullopt;
+}
+
+AssignRefusals BatchNetworkSetup::AssignEveryRow(AssignKind kind,
+                                                 const std::array<std::string, 4>& edits) {
   switch (kind) {
-    case AssignKind::kIp: return AssignIp(edits);
+    case AssignKind::kIp: AssignIp(edits); break;
     case AssignKind::kGateway: return AssignGateway(edits);
     case AssignKind::kNetmask: return AssignNetmask(edits);
     case AssignKind::kDns: return AssignDns(edits);
     case AssignKind::kOther: break;
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<UserNotice> BatchNetworkSetup::AssignIp(const std::array<std::string, 4>& edits) {
+void BatchNetworkSetup::AssignIp(const std::array<std::string, 4>& edits) {
   long a, b, c, d;
   if (OctetFieldsValid(edits)) {
     const auto v = EditValues(edits);
     a = v[0], b = v[1], c = v[2], d = v[3];
   } else {
     long first[3];
-    if (rows_.empty() || !LeadingThree(rows_[0][kBatchIp], first)) return std::nullopt;
+    if (rows_.empty() || !LeadingThree(rows_[0][kBatchIp], first)) return;
     a = first[0], b = first[1], c = first[2], d = 1;
-    if (a > 255 || b > 255) return std::nullopt;
+    if (a > 255 || b > 255) return;
   }
   std::size_t row = 0;
   while (row < rows_.size() && c <= 255) {
@@ -134,31 +142,40 @@ std::optional<UserNotice> BatchNetworkSetup::AssignIp(const std::array<std::stri
       d = 1;
     }
   }
-  return std::nullopt;
 }
 
-std::optional<UserNotice> BatchNetworkSetup::AssignGateway(
-    const std::array<std::string, 4>& edits) {
-  if (!OctetFieldsValid(edits)) return NoticeText(texts_.Text(Msg::InvalidGateway));
+AssignRefusals BatchNetworkSetup::AssignGateway(const std::array<std::string, 4>& edits) {
+  AssignRefusals refused;
+  if (!OctetFieldsValid(edits)) {
+    refused.value = NoticeText(texts_.Text(Msg::InvalidGateway));
+    return refused;
+  }
   const auto gateway = EditValues(edits);
   const int source = BatchAddressColumn(rows_);
-  for (const BatchRow& row : rows_) {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const BatchRow& row = rows_[i];
     if (!SameSubnetByOctets(OctetNumbers(row[source]), OctetNumbers(row[kBatchNetmask]), gateway))
-      return NoticeText(Format("%s \n[%s - %ld.%ld.%ld.%ld - %s]",
-                               texts_.Text(Msg::InvalidGateway).c_str(), row[source].c_str(),
-                               gateway[0], gateway[1], gateway[2], gateway[3],
-                               row[kBatchNetmask].c_str()));
+      refused.rows.push_back(
+          {i, NoticeText(Format("%s \n[%s - %ld.%ld.%ld.%ld - %s]",
+                                texts_.Text(Msg::InvalidGateway).c_str(), row[source].c_str(),
+                                gateway[0], gateway[1], gateway[2], gateway[3],
+                                row[kBatchNetmask].c_str()))});
   }
-  for (BatchRow& row : rows_) row[kBatchGateway] = Dotted(gateway);
-  return std::nullopt;
+  if (refused.Empty())
+    for (BatchRow& row : rows_) row[kBatchGateway] = Dotted(gateway);
+  return refused;
 }
 
-std::optional<UserNotice> BatchNetworkSetup::AssignNetmask(
-    const std::array<std::string, 4>& edits) {
-  if (!OctetFieldsValid(edits)) return NoticeText(texts_.Text(Msg::InvalidNetmask));
+AssignRefusals BatchNetworkSetup::AssignNetmask(const std::array<std::string, 4>& edits) {
+  AssignRefusals refused;
+  if (!OctetFieldsValid(edits)) {
+    refused.value = NoticeText(texts_.Text(Msg::InvalidNetmask));
+    return refused;
+  }
   const auto netmask = EditValues(edits);
   const int source = BatchAddressColumn(rows_);
-  for (const BatchRow& row : rows_) {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const BatchRow& row = rows_[i];
     const auto address = OctetNumbers(row[source]);
     const auto gateway = OctetNumbers(row[kBatchGateway]);
     const bool sameFirstThree = source != kBatchIp || (address[0] == gateway[0] &&
@@ -166,46 +183,75 @@ std::optional<UserNotice> BatchNetworkSetup::AssignNetmask(
                                                        address[2] == gateway[2]);
     if (!sameFirstThree || !IsNetmaskForm(netmask) ||
         !SameSubnetByOctets(address, netmask, gateway))
-      return NoticeText(Format("%s \n[%s - %s - %ld.%ld.%ld.%ld]",
-                               texts_.Text(Msg::InvalidNetmask).c_str(), row[source].c_str(),
-                               row[kBatchGateway].c_str(), netmask[0], netmask[1], netmask[2],
-                               netmask[3]));
+      refused.rows.push_back(
+          {i, NoticeText(Format("%s \n[%s - %s - %ld.%ld.%ld.%ld]",
+                                texts_.Text(Msg::InvalidNetmask).c_str(), row[source].c_str(),
+                                row[kBatchGateway].c_str(), netmask[0], netmask[1], netmask[2],
+                                netmask[3]))});
   }
-  for (BatchRow& row : rows_) row[kBatchNetmask] = Dotted(netmask);
-  return std::nullopt;
+  if (refused.Empty())
+    for (BatchRow& row : rows_) row[kBatchNetmask] = Dotted(netmask);
+  return refused;
 }
 
-std::optional<UserNotice> BatchNetworkSetup::AssignDns(const std::array<std::string, 4>& edits) {
-  if (!OctetFieldsValid(edits)) return NoticeText(texts_.Text(Msg::InvalidDns));
+AssignRefusals BatchNetworkSetup::AssignDns(const std::array<std::string, 4>& edits) {
+  AssignRefusals refused;
+  if (!OctetFieldsValid(edits)) {
+    refused.value = NoticeText(texts_.Text(Msg::InvalidDns));
+    return refused;
+  }
   const auto dns = EditValues(edits);
-  if (dns[0] == 255 && dns[1] == 255 && dns[2] == 255 && dns[3] == 255)
-    return NoticeText(Format("%s \n[%ld.%ld.%ld.%ld]", texts_.Text(Msg::InvalidDns).c_str(),
-                             dns[0], dns[1], dns[2], dns[3]));
+  if (dns[0] == 255 && dns[1] == 255 && dns[2] == 255 && dns[3] == 255) {
+    refused.value = NoticeText(Format("%s \n[%ld.%ld.%ld.%ld]",
+                                      texts_.Text(Msg::InvalidDns).c_str(), dns[0], dns[1],
+                                      dns[2], dns[3]));
+    return refused;
+  }
   for (BatchRow& row : rows_) row[kBatchDns] = Dotted(dns);
+  return refused;
+}
+
+std::optional<UserNotice> BatchNetworkSetup::RowAddressRefusal(const BatchRow& row,
+                                                               int source) const {
+  if (SameSubnetByOctets(OctetNumbers(row[source]), OctetNumbers(row[kBatchNetmask]),
+                         OctetNumbers(row[kBatchGateway])))
+    return std::nullopt;
+  return NoticeText(Format("%s %s \n[%s - %s - %s]", texts_.Text(Msg::Invalid).c_str(),
+                           texts_.Text(Msg::BatchNetworkSetup).c_str(), row[source].c_str(),
+                           row[kBatchGateway].c_str(), row[kBatchNetmask].c_str()));
+}
+
+std::optional<UserNotice> BatchNetworkSetup::RowBlankOrConflictRefusal(const BatchRow& row) const {
+  if (row[kBatchGateway].empty() || row[kBatchNetmask].empty() || row[kBatchDns].empty())
+    return NoticeText(texts_.Text(Msg::BlanksToFill));
+  for (const tComUnitInfo& device : devices_)
+    if (row[kBatchNewIp] == FieldText(device.ip) && row[kBatchNewIp] != row[kBatchIp])
+      return NoticeText(texts_.Text(Msg::HasIpConflict), NoticeIcon::kNone);
   return std::nullopt;
 }
 
 std::optional<UserNotice> BatchNetworkSetup::CheckRowAddresses() const {
   const int source = BatchAddressColumn(rows_);
-  for (const BatchRow& row : rows_) {
-    if (!SameSubnetByOctets(OctetNumbers(row[source]), OctetNumbers(row[kBatchNetmask]),
-                            OctetNumbers(row[kBatchGateway])))
-      return NoticeText(Format("%s %s \n[%s - %s - %s]", texts_.Text(Msg::Invalid).c_str(),
-                               texts_.Text(Msg::BatchNetworkSetup).c_str(), row[source].c_str(),
-                               row[kBatchGateway].c_str(), row[kBatchNetmask].c_str()));
-  }
+  for (const BatchRow& row : rows_)
+    if (auto refused = RowAddressRefusal(row, source)) return refused;
   return std::nullopt;
 }
 
 std::optional<UserNotice> BatchNetworkSetup::CheckBlanksAndConflicts() const {
-  for (const BatchRow& row : rows_) {
-    if (row[kBatchGateway].empty() || row[kBatchNetmask].empty() || row[kBatchDns].empty())
-      return NoticeText(texts_.Text(Msg::BlanksToFill));
-    for (const tComUnitInfo& device : devices_)
-      if (row[kBatchNewIp] == FieldText(device.ip) && row[kBatchNewIp] != row[kBatchIp])
-        return NoticeText(texts_.Text(Msg::HasIpConflict), NoticeIcon::kNone);
-  }
+  for (const BatchRow& row : rows_)
+    if (auto refused = RowBlankOrConflictRefusal(row)) return refused;
   return std::nullopt;
+}
+
+std::vector<RowNotice> BatchNetworkSetup::OkRefusals() const {
+  std::vector<RowNotice> refused;
+  const int source = BatchAddressColumn(rows_);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    std::optional<UserNotice> notice = RowAddressRefusal(rows_[i], source);
+    if (!notice) notice = RowBlankOrConflictRefusal(rows_[i]);
+    if (notice) refused.push_back({i, std::move(*notice)});
+  }
+  return refused;
 }
 
 bool BatchNetworkSetup::AnyRowNeedsCredentials() const {

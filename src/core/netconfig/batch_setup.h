@@ -35,6 +35,20 @@ struct BatchButtons {
   bool operator==(const BatchButtons&) const = default;
 };
 
+// A refusal and the row (from 0) it is about.
+struct RowNotice {
+  std::size_t row = 0;
+  UserNotice notice;
+  bool operator==(const RowNotice&) const = default;
+};
+
+// Everything Assign refuses: the value itself, or every row it does not fit.
+struct AssignRefusals {
+  std::optional<UserNotice> value;
+  std::vector<RowNotice> rows;
+  bool Empty() const { return !value && rows.empty(); }
+};
+
 // What the window does after OK or after the DHCP radio button.
 struct BatchStep {
   enum class Kind { kStay, kClose, kRunStatic, kRunDhcp };
@@ -74,8 +88,16 @@ class BatchNetworkSetup {
   // the credentials when a row needs them, and the DHCP run.
   BatchStep ClickDhcp(const ConfirmPrompt& confirm, const BatchCredentialsPrompt& signIn);
 
-  // Assign with the value kind and the four octet fields; the notice when a value is refused.
+  // Assign with the value kind and the four octet fields; the notice when a value is refused
+  // (for a value that does not fit the rows, the first row it does not fit).
   std::optional<UserNotice> Assign(AssignKind kind, const std::array<std::string, 4>& edits);
+  // The same rules, naming every row the value does not fit; the rows change only when
+  // nothing is refused. The OK button is left alone.
+  AssignRefusals AssignEveryRow(AssignKind kind, const std::array<std::string, 4>& edits);
+
+  // OK's checks before a static run, for every row: its address against its gateway and
+  // netmask, then blanks and conflicts. One notice per refused row, in row order.
+  std::vector<RowNotice> OkRefusals() const;
 
   // OK: address check, then (static mode, not yet sent) blanks, conflicts, credentials.
   BatchStep ClickOk(const BatchCredentialsPrompt& signIn);
@@ -111,10 +133,12 @@ class BatchNetworkSetup {
   void RememberApiSignIn(const tSignInAnswer& answer);
 
  private:
-  std::optional<UserNotice> AssignIp(const std::array<std::string, 4>& edits);
-  std::optional<UserNotice> AssignGateway(const std::array<std::string, 4>& edits);
-  std::optional<UserNotice> AssignNetmask(const std::array<std::string, 4>& edits);
-  std::optional<UserNotice> AssignDns(const std::array<std::string, 4>& edits);
+  void AssignIp(const std::array<std::string, 4>& edits);
+  AssignRefusals AssignGateway(const std::array<std::string, 4>& edits);
+  AssignRefusals AssignNetmask(const std::array<std::string, 4>& edits);
+  AssignRefusals AssignDns(const std::array<std::string, 4>& edits);
+  std::optional<UserNotice> RowAddressRefusal(const BatchRow& row, int source) const;
+  std::optional<UserNotice> RowBlankOrConflictRefusal(const BatchRow& row) const;
   std::optional<UserNotice> CheckRowAddresses() const;
   std::optional<UserNotice> CheckBlanksAndConflicts() const;
   bool AnyRowNeedsCredentials() const;
