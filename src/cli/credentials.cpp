@@ -83,6 +83,14 @@ bool PromptWithoutEcho(const std::string& user, std::string& password) {
 
 }  // namespace
 
+std::string CredentialUsage() {
+  return "  --user ID               the ID to sign in with (default admin)\n"
+         "  --password-file FILE    the password is the file's first line; else the\n"
+         "                          SCANVALE_PASSWORD variable, the window's remembered sign-in\n"
+         "                          (when \"Keep me Signed-In\" is on), a prompt on a terminal,\n"
+         "                          or the default 8629\n";
+}
+
 std::vector<OptionSpec> CredentialOptionSpecs() {
   return {{"--user", true}, {"--password-file", true}};
 }

@@ -12,6 +12,8 @@
 namespace scanvale::cli {
 
 std::vector<OptionSpec> CredentialOptionSpecs();  // --user --password-file
+// Their --help lines, without a heading.
+std::string CredentialUsage();
 
 struct Credentials {
   std::string user;

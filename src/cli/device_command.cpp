@@ -63,31 +63,16 @@ int ReadCommandOptions(const DeviceCommandSpec& spec, const Words& args, DeviceC
 }  // namespace
 
 std::string CommonDeviceUsage(bool everyDeviceByDefault, bool confirms) {
-  std::string text =
-      "Where the devices come from (default: a search):\n"
-      "  --adapter ADDR|all      search on this adapter, or on every adapter (default all)\n"
-      "  --relay HOST            ask the relay HOST instead of broadcasting\n"
-      "  --protocol udp|tcp|http how to ask the relay (default udp; needs --relay)\n"
-      "  --delay short|middle|long\n"
-      "                          how long the search waits for answers (default middle)\n"
-      "  --filter TEXT           project filter (default ALL)\n"
-      "  --sort model|proj|name|ip|port|netmask|mac\n"
-      "                          the order of the device list (default model)\n"
-      "  --devices FILE          read the devices that 'scanvale-cli search --format json'\n"
-      "                          printed instead of searching (- for standard input)\n"
+  std::string text = SiteUsage() +
       "Which devices (repeatable; a device is chosen when its MAC or address is named):\n"
       "  --mac MAC               the device with this MAC address\n"
       "  --ip ADDR               the device with this address\n"
       "  --all                   every device of the list\n";
   text += everyDeviceByDefault ? "                          (nothing named: every device)\n"
                                : "                          (one of them is required)\n";
+  text += "Credentials:\n";
+  text += CredentialUsage();
   text +=
-      "Credentials:\n"
-      "  --user ID               the ID to sign in with (default admin)\n"
-      "  --password-file FILE    the password is the file's first line; else the\n"
-      "                          SCANVALE_PASSWORD variable, the window's remembered sign-in\n"
-      "                          (when \"Keep me Signed-In\" is on), a prompt on a terminal,\n"
-      "                          or the default 8629\n"
       "Output:\n"
       "  --format table|csv|json one result per device: ip, port, mac, model, name, result\n"
       "                          (default table)\n";

@@ -130,8 +130,10 @@ bool ParseSetNetworkArgs(const Words& args, SetNetworkArgs& out, std::string& er
   return ReadOneDeviceForm(out, error);
 }
 
-const char* SetNetworkUsage() {
-  return "usage: scanvale-cli set-network SITE --mac MAC (--ip A --netmask M --gateway G --dns D | --dhcp)\n"
+std::string SetNetworkUsage() {
+  // Appended piece by piece: "literal" + std::string makes GCC 12 warn falsely at -O3.
+  std::string text =
+         "usage: scanvale-cli set-network SITE --mac MAC (--ip A --netmask M --gateway G --dns D | --dhcp)\n"
          "       scanvale-cli set-network SITE --plan FILE.csv\n"
          "       scanvale-cli set-network SITE (--mac MAC... | --all) --assign START\n"
          "                                [--gateway G] [--netmask M] [--dns D]\n"
@@ -170,26 +172,13 @@ const char* SetNetworkUsage() {
          "  --dry-run               print the rows that would be sent, with their new values\n"
          "                          (ip, port, mac, model, name, mode, new_ip, new_netmask,\n"
          "                          new_gateway, new_dns), and send nothing\n"
-         "  --yes                   do not ask for confirmation on a terminal\n"
-         "Where the devices come from (SITE; default: a search):\n"
-         "  --adapter ADDR|all      search and send on this adapter, or on every adapter\n"
-         "                          (default all); also allowed beside --devices\n"
-         "  --relay HOST            ask the relay HOST instead of broadcasting\n"
-         "  --protocol udp|tcp|http how to ask the relay (default udp; needs --relay)\n"
-         "  --delay short|middle|long\n"
-         "                          how long the search waits for answers (default middle)\n"
-         "  --filter TEXT           project filter (default ALL)\n"
-         "  --sort model|proj|name|ip|port|netmask|mac\n"
-         "                          the order of the device list (default model)\n"
-         "  --devices FILE          read the devices that 'scanvale-cli search --format json'\n"
-         "                          printed instead of searching (- for standard input)\n"
+         "  --yes                   do not ask for confirmation on a terminal\n";
+  text += SiteUsage();
+  text +=
          "Credentials (they enter the package only for a device that asks for them; every\n"
-         "other device gets the digest of an empty ID and password, as from the window):\n"
-         "  --user ID               the ID (default admin)\n"
-         "  --password-file FILE    the password is the file's first line; else the\n"
-         "                          SCANVALE_PASSWORD variable, the window's remembered sign-in\n"
-         "                          (when \"Keep me Signed-In\" is on), a prompt on a terminal,\n"
-         "                          or the default 8629\n"
+         "other device gets the digest of an empty ID and password, as from the window):\n";
+  text += CredentialUsage();
+  text +=
          "Output:\n"
          "  --format table|csv|json one result per device: ip, port, mac, model, name, result\n"
          "                          (default table)\n"
@@ -199,6 +188,7 @@ const char* SetNetworkUsage() {
          "Exit status: 0 every device succeeded (a dry run: the checks passed), 3 at least one\n"
          "failed (a named device that was not found counts as failed), 1 the adapter or relay\n"
          "could not be used, 2 bad arguments, or rows that failed their checks.\n";
+  return text;
 }
 
 }  // namespace scanvale::cli

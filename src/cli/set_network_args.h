@@ -37,6 +37,6 @@ struct SetNetworkArgs {
 // False with `error` for words the command does not accept; `help` set without further checks.
 bool ParseSetNetworkArgs(const Words& args, SetNetworkArgs& out, std::string& error);
 
-const char* SetNetworkUsage();
+std::string SetNetworkUsage();
 
 }  // namespace scanvale::cli

@@ -106,6 +106,21 @@ bool WellFormedAddress(const std::string& ip) {
 
 }  // namespace
 
+std::string SiteUsage() {
+  return "Where the devices come from (default: a search):\n"
+         "  --adapter ADDR|all      search on this adapter, or on every adapter (default all);\n"
+         "                          set-network also sends from it, beside --devices too\n"
+         "  --relay HOST            ask the relay HOST instead of broadcasting\n"
+         "  --protocol udp|tcp|http how to ask the relay (default udp; needs --relay)\n"
+         "  --delay short|middle|long\n"
+         "                          how long the search waits for answers (default middle)\n"
+         "  --filter TEXT           project filter (default ALL)\n"
+         "  --sort model|proj|name|ip|port|netmask|mac\n"
+         "                          the order of the device list (default model)\n"
+         "  --devices FILE          read the devices that 'scanvale-cli search --format json'\n"
+         "                          printed instead of searching (- for standard input)\n";
+}
+
 std::vector<OptionSpec> SiteOptionSpecs() {
   return Join(kSearchSpecs, {{"--devices", true}});
 }

@@ -17,6 +17,9 @@ std::vector<OptionSpec> SiteOptionSpecs();
 // --mac --ip --all
 std::vector<OptionSpec> ChoiceOptionSpecs();
 
+// The --help lines of the site options, under their heading.
+std::string SiteUsage();
+
 struct SiteOptions {
   SearchCommandOptions search;
   std::string devicesFile;  // "-" for standard input; empty: search

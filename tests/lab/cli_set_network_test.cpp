@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "protocol/control_package.h"
+#include "support/cli_runner.h"
 #include "support/devsim.h"
 #include "support/lab_guard.h"
 
@@ -23,6 +24,7 @@ namespace scanvale {
 namespace {
 
 using testing::DevSim;
+using testing::CliRun;
 using testing::DevSimRecord;
 
 // MD5 of "root:pw1", "root:not-pw1" and ":", worked out apart from our own MD5.
@@ -52,49 +54,18 @@ std::string Site() {
          DeviceJson("T", "M-4", "198.18.1.51", "02:00:00:00:01:51", "0") + "]}";
 }
 
+// A file of `text`, kept until the test program ends.
 class TempFile {
  public:
-  explicit TempFile(const std::string& text) {
-    char name[] = "/tmp/cli-set-network.XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path_ = name;
-    std::ofstream(path_, std::ios::binary) << text;
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
+  explicit TempFile(const std::string& text) : path_(testing::WriteTempFile("file", text)) {}
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
 };
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs scanvale-cli with standard input not a terminal, so nothing asks for confirmation.
-CliRun RunCli(const std::string& args) {
-  TempFile err("");
-  CliRun r;
-  const std::string command = std::string(SCANVALE_BINARY_DIR) + "/src/cli/scanvale-cli " + args +
-                              " </dev/null 2>" + err.path();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = ReadAll(err.path());
-  return r;
-}
+// Standard input is no terminal, so nothing asks for confirmation.
+CliRun RunCli(const std::string& args) { return testing::RunScanvaleCli(args); }
 
 // The search options of every run: the one adapter of sv0, so each device is listened to for
 // half a second of silence rather than three seconds.

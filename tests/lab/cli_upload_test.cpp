@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_runner.h"
 #include "support/devsim.h"
 #include "support/lab_guard.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::DevSim;
+using testing::CliRun;
 using testing::DevSimRecord;
 
 constexpr const char* kBoundary = "---------------------------7db2a13320374";
@@ -112,13 +114,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-  double seconds = 0;
-};
-
 class CliUpload : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -161,22 +156,7 @@ class CliUpload : public ::testing::Test {
   // Runs the CLI with the password from the environment and no terminal on stdin; `stdinFrom`
   // feeds a file to standard input.
   static CliRun Run(const std::string& args, const std::string& stdinFrom = "/dev/null") {
-    const std::string errPath = File("stderr.txt");
-    const std::string command = "SCANVALE_PASSWORD=8629 " + std::string(SCANVALE_BINARY_DIR) +
-                                "/src/cli/scanvale-cli " + args + " <" + stdinFrom + " 2>" +
-                                errPath;
-    CliRun r;
-    const auto start = std::chrono::steady_clock::now();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer;
-    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-      r.out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadAll(errPath);
-    return r;
+    return testing::RunScanvaleCli(args, "SCANVALE_PASSWORD=8629", ReadAll(stdinFrom));
   }
 
   // The requests `ip` received since the test began.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,12 +64,14 @@ CliRun RunScanvaleCli(const std::string& args, const std::string& env,
                               " " + SCANVALE_BINARY_DIR + "/src/cli/scanvale-cli " + args +
                               " <'" + in + "' 2>'" + err + "'";
   CliRun run;
+  const auto start = std::chrono::steady_clock::now();
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   std::array<char, 4096> buffer;
   for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
     run.out.append(buffer.data(), n);
   const int status = pclose(pipe);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.err = ReadWhole(err);
   return run;

@@ -16,6 +16,7 @@ struct CliRun {
   int status = -1;  // the exit status; -1 when it did not exit normally
   std::string out;
   std::string err;
+  double seconds = 0;  // from the start to the exit
 };
 
 // `env`: "NAME=value ..." placed before the command (shell words). `stdinText`: what standard
