@@ -8,7 +8,8 @@
 // ours may take up to two pauses more than the same fetches would, and no more ((curl
 // --parallel + 0.4 s) over ours at least 1.0). The same query from a terminal, `scanvale-cli
 // version` over the saved list of the 254 devices, has no grid to poll and prints once the
-// last job has ended: it stays within 1.2 times one curl --parallel, process start included.
+// last job has ended: it stays within 1.2 times one curl --parallel, process start included,
+// judged on the median of 21 alternating pairs (single runs of 50 ms swing by half).
 // Also printed: the peak thread count and the peak memory of our run.
 
 #include <algorithm>
@@ -35,6 +36,7 @@ using bench::Seconds;
 
 constexpr int kDevices = 254;
 constexpr int kRepeats = 3;
+constexpr int kCliPairs = 21;
 
 // Devices 0 to 126 on the first segment, the rest on the second: a /24 holds 253 hosts
 // beside the lab's own two addresses.
@@ -232,7 +234,7 @@ int main() {
     if (!sim.ready()) {
       std::printf("the simulator did not start\n");
     } else {
-      double ours = 1e9, parallel = 1e9, processes = 1e9, cli = 1e9;
+      double ours = 1e9, parallel = 1e9, processes = 1e9;
       int peakThreads = 0;
       bool allRight = true;
       const long memoryBefore = bench::StatusKiB("VmHWM:");
@@ -240,18 +242,24 @@ int main() {
         const OurRun a = Ours();
         const CurlRun b = CurlParallel(dir);
         const CurlRun c = CurlProcesses(dir);
-        const CurlRun d = CliVersion(dir);
         std::printf("run %d: ours %.3f s (%d of %d right), curl --parallel %.3f s (%d right), "
-                    "%d curls %.3f s (%d right), scanvale-cli version %.3f s (%d right)\n",
+                    "%d curls %.3f s (%d right)\n",
                     r + 1, a.seconds, a.right, kDevices, b.seconds, b.right, kDevices, c.seconds,
-                    c.right, d.seconds, d.right);
-        allRight = allRight && a.right == kDevices && b.right == kDevices && c.right == kDevices &&
-                   d.right == kDevices;
-        cli = std::min(cli, d.seconds);
+                    c.right);
+        allRight = allRight && a.right == kDevices && b.right == kDevices && c.right == kDevices;
         ours = std::min(ours, a.seconds);
         parallel = std::min(parallel, b.seconds);
         processes = std::min(processes, c.seconds);
         peakThreads = std::max(peakThreads, a.peakThreads);
+      }
+      std::vector<double> cliRuns, curlRuns, pairRatios;
+      for (int r = 0; r < kCliPairs; ++r) {
+        const CurlRun cliRun = CliVersion(dir);
+        const CurlRun curlRun = CurlParallel(dir);
+        allRight = allRight && cliRun.right == kDevices && curlRun.right == kDevices;
+        cliRuns.push_back(cliRun.seconds);
+        curlRuns.push_back(curlRun.seconds);
+        pairRatios.push_back(cliRun.seconds / curlRun.seconds);
       }
       const long peak = bench::StatusKiB("VmHWM:");
       const double pauses = 2 * std::chrono::duration<double>(kCoordinatorPoll).count();
@@ -265,10 +273,13 @@ int main() {
                   parallelRatio, pauses / 2, pollingRatio, pollingRatio >= 1.0 ? "ok" : "SLOWER");
       std::printf("%d curl processes / ours: %.2f (at least 1.00 wanted) %s\n", kDevices,
                   processRatio, processRatio >= 1.0 ? "ok" : "SLOWER");
-      const double cliRatio = cli / parallel;
-      std::printf("scanvale-cli version %.3f s / one curl --parallel: %.2f (at most 1.20 "
-                  "wanted) %s\n",
-                  cli, cliRatio, cliRatio <= 1.2 ? "ok" : "SLOWER");
+      const double cliRatio = bench::Median(pairRatios);
+      std::printf("scanvale-cli version over the saved list, %d alternating pairs: median %.3f s, "
+                  "one curl --parallel median %.3f s\n",
+                  kCliPairs, bench::Median(cliRuns), bench::Median(curlRuns));
+      std::printf("scanvale-cli version / one curl --parallel, median of the pairs: %.2f (at most "
+                  "1.20 wanted) %s\n",
+                  cliRatio, cliRatio <= 1.2 ? "ok" : "SLOWER");
       std::printf("peak threads of our run: %d (one job per device and the coordinator)\n",
                   peakThreads);
       std::printf("peak memory of the process: %.1f MiB (%.1f MiB before the runs)\n",

@@ -131,12 +131,6 @@ std::string NthUpload(const Simulator& sim, const std::string& ip, int n, const 
   return sim.Uploads() + "/" + ip + "_80_" + std::to_string(n) + suffix;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 int Throughput(const std::string& dir, const Simulator& sim) {
   const std::string file = dir + "/" + kFileName;
   const std::string body = dir + "/body";
@@ -171,8 +165,8 @@ int Throughput(const std::string& dir, const Simulator& sim) {
   }
   const double mb = static_cast<double>(kThroughputSize + head.size() + MultipartTail().size()) /
                     static_cast<double>(kMiB);
-  const double ourMedian = Median(ours), curlMedian = Median(curl);
-  const double ratio = Median(ratios);
+  const double ourMedian = bench::Median(ours), curlMedian = bench::Median(curl);
+  const double ratio = bench::Median(ratios);
   std::printf("one 64 MiB upload, median of %d: ours %.3f s (%.1f MiB/s), curl %.3f s "
               "(%.1f MiB/s)\n",
               kRepeats, ourMedian, mb / ourMedian, curlMedian, mb / curlMedian);
