@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <utility>
+
 #include "cli/device_command.h"
 #include "language/language.h"
 #include "maintenance/api_command.h"
@@ -41,15 +43,18 @@ std::string Usage() {
 }
 
 bool ReadMode(const ParsedOptions& options, ApiNumbering& mode, std::string& error) {
+  static const std::pair<const char*, ApiNumbering> kModes[] = {
+      {"nochange", ApiNumbering::kNoChange},
+      {"increment", ApiNumbering::kIncrement},
+      {"decrement", ApiNumbering::kDecrement}};
   const std::string word = options.Has("--mode") ? options.Last("--mode") : "nochange";
-  if (word == "nochange") mode = ApiNumbering::kNoChange;
-  else if (word == "increment") mode = ApiNumbering::kIncrement;
-  else if (word == "decrement") mode = ApiNumbering::kDecrement;
-  else {
-    error = "--mode wants nochange, increment or decrement, not '" + word + "'";
-    return false;
-  }
-  return true;
+  for (const auto& [name, value] : kModes)
+    if (word == name) {
+      mode = value;
+      return true;
+    }
+  error = "--mode wants nochange, increment or decrement, not '" + word + "'";
+  return false;
 }
 
 bool ReadApiCommand(const ParsedOptions& options, tApiCommand& api, std::string& error) {
@@ -82,8 +87,12 @@ std::vector<tGridTarget> TargetsOf(const DeviceTable& table, const std::vector<i
 int ApiCommand(const Words& args) {
   // Everything but the count of devices is checked before the search; one device is the
   // count no check can refuse.
-  DeviceCommandSpec spec{kName, Usage(), {{"--command", true}, {"--number", true}, {"--mode", true}},
-                         false, {}, [](const ParsedOptions& options, std::string& error) {
+  DeviceCommandSpec spec{kName,
+                         Usage(),
+                         {{"--command", true}, {"--number", true}, {"--mode", true}},
+                         false,
+                         {},
+                         [](const ParsedOptions& options, std::string& error) {
                            tApiCommand api;
                            return ReadApiCommand(options, api, error) &&
                                   CheckCommand(api, 1, error);

@@ -29,7 +29,8 @@ class StderrPrompter final : public ExchangePrompter {
 };
 
 std::string Replace(std::string text, const std::string& mark, const std::string& value) {
-  if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
+  if (const auto at = text.find(mark); at != std::string::npos)
+    text.replace(at, mark.size(), value);
   return text;
 }
 
@@ -38,15 +39,17 @@ int ReadCommandOptions(const DeviceCommandSpec& spec, const Words& args, DeviceC
   const std::vector<OptionSpec> specs =
       Join(Join(Join(Join(CommonOptionSpecs(), SiteOptionSpecs()), ChoiceOptionSpecs()),
                 CredentialOptionSpecs()),
-           Join(spec.extraOptions, spec.confirmQuestion.empty() ? std::vector<OptionSpec>{}
-                                                                 : std::vector<OptionSpec>{{"--yes", false}}));
+           Join(spec.extraOptions, spec.confirmQuestion.empty()
+                                       ? std::vector<OptionSpec>{}
+                                       : std::vector<OptionSpec>{{"--yes", false}}));
   std::string error;
   if (!ParseOptions(args, specs, setup.options, error)) return UsageError(spec.name, error);
   if (setup.options.Has("--help")) {
     std::cout << spec.usage;
     return kExitOk;
   }
-  if (setup.options.Has("--format") && !ParseOutputFormat(setup.options.Last("--format"), setup.format))
+  if (setup.options.Has("--format") &&
+      !ParseOutputFormat(setup.options.Last("--format"), setup.format))
     return UsageError(spec.name, "--format wants table, csv or json, not '" +
                                      setup.options.Last("--format") + "'");
   if (!ReadSiteOptions(setup.options, site, error)) return UsageError(spec.name, error);
@@ -63,7 +66,8 @@ int ReadCommandOptions(const DeviceCommandSpec& spec, const Words& args, DeviceC
 }  // namespace
 
 std::string CommonDeviceUsage(bool everyDeviceByDefault, bool confirms) {
-  std::string text = SiteUsage() +
+  std::string text =
+      SiteUsage() +
       "Which devices (repeatable; a device is chosen when its MAC or address is named):\n"
       "  --mac MAC               the device with this MAC address\n"
       "  --ip ADDR               the device with this address\n"
@@ -76,8 +80,7 @@ std::string CommonDeviceUsage(bool everyDeviceByDefault, bool confirms) {
       "Output:\n"
       "  --format table|csv|json one result per device: ip, port, mac, model, name, result\n"
       "                          (default table)\n";
-  if (confirms)
-    text += "  --yes                   do not ask for confirmation on a terminal\n";
+  if (confirms) text += "  --yes                   do not ask for confirmation on a terminal\n";
   text +=
       "  --help                  this text\n"
       "  --version               the program's version\n"
@@ -116,9 +119,9 @@ int FinishDeviceCommand(const DeviceCommandSetup& setup, std::vector<DeviceResul
   return std::cout ? ExitStatusOf(results) : kExitUsage;
 }
 
-std::vector<tJobOutcome> RunCoordinator(const std::string& command, const Credentials& credentials,
-                                        int jobs,
-                                        const std::function<void(const tCommandRun&)>& coordinator) {
+std::vector<tJobOutcome> RunCoordinator(
+    const std::string& command, const Credentials& credentials, int jobs,
+    const std::function<void(const tCommandRun&)>& coordinator) {
   QueueDispatcher dispatcher;
   StderrPrompter prompter(command);
   std::vector<tJobOutcome> outcomes;

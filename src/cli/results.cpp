@@ -34,7 +34,8 @@ void WriteResults(std::ostream& out, OutputFormat format, const std::vector<Devi
                                       {"ip", "port", "mac", "model", "name", "result"}};
   std::vector<TextRow> text;
   text.reserve(rows.size());
-  for (const DeviceResult& r : rows) text.push_back({r.ip, r.port, r.mac, r.model, r.name, r.result});
+  for (const DeviceResult& r : rows)
+    text.push_back({r.ip, r.port, r.mac, r.model, r.name, r.result});
   WriteRows(out, format, kColumns, text);
   out.flush();
 }

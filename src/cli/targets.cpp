@@ -38,7 +38,8 @@ std::string Lower(std::string_view text) {
 // past the list's size limit.
 bool ReadListText(const std::string& path, std::string& text, std::string& error) {
   const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd =
+      standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;
@@ -94,9 +95,8 @@ int LoadDeviceListFile(const std::string& command, const SiteOptions& site, Devi
 
 bool WellFormedMac(const std::string& mac) {
   if (mac.empty() || mac.size() > 23) return false;
-  return std::all_of(mac.begin(), mac.end(), [](unsigned char c) {
-    return std::isxdigit(c) || c == ':' || c == '-';
-  });
+  return std::all_of(mac.begin(), mac.end(),
+                     [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '-'; });
 }
 
 bool WellFormedAddress(const std::string& ip) {
@@ -121,9 +121,7 @@ std::string SiteUsage() {
          "                          printed instead of searching (- for standard input)\n";
 }
 
-std::vector<OptionSpec> SiteOptionSpecs() {
-  return Join(kSearchSpecs, {{"--devices", true}});
-}
+std::vector<OptionSpec> SiteOptionSpecs() { return Join(kSearchSpecs, {{"--devices", true}}); }
 
 std::vector<OptionSpec> ChoiceOptionSpecs() {
   return {{"--mac", true}, {"--ip", true}, {"--all", false}};

@@ -39,7 +39,8 @@ int VersionCommand(const Words& args) {
 
   std::vector<tGridTarget> targets;
   for (const tGridTarget& t : FWVerTargets(setup.table.grid))
-    if (std::find(setup.chosen.rows.begin(), setup.chosen.rows.end(), t.row) != setup.chosen.rows.end())
+    if (std::find(setup.chosen.rows.begin(), setup.chosen.rows.end(), t.row) !=
+        setup.chosen.rows.end())
       targets.push_back(t);
 
   for (const tJobOutcome& outcome :
