@@ -13,6 +13,7 @@
 //   TerminalWidth(text)         columns a terminal gives the output of TerminalText
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,8 @@ std::string CsvField(std::string_view text);
 
 // A JSON string literal, quotes included. Control characters and separators as \uNNNN.
 std::string JsonString(std::string_view text);
+
+// Appends the code point `cp` (at most U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t cp);
 
 }  // namespace scanvale
