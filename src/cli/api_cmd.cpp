@@ -87,18 +87,18 @@ std::vector<tGridTarget> TargetsOf(const DeviceTable& table, const std::vector<i
 int ApiCommand(const Words& args) {
   // Everything but the count of devices is checked before the search; one device is the
   // count no check can refuse.
-  DeviceCommandSpec spec{kName,
-                         Usage(),
-                         {{"--command", true}, {"--number", true}, {"--mode", true}},
-                         false,
-                         {},
-                         [](const ParsedOptions& options, std::string& error) {
-                           tApiCommand api;
-                           return ReadApiCommand(options, api, error) &&
-                                  CheckCommand(api, 1, error);
-                         }};
+  DeviceCommandDefinition definition{kName,
+                                     Usage(),
+                                     {{"--command", true}, {"--number", true}, {"--mode", true}},
+                                     false,
+                                     {},
+                                     [](const ParsedOptions& options, std::string& error) {
+                                       tApiCommand api;
+                                       return ReadApiCommand(options, api, error) &&
+                                              CheckCommand(api, 1, error);
+                                     }};
   DeviceCommandSetup setup;
-  if (const int status = PrepareDeviceCommand(spec, args, setup); status >= 0) return status;
+  if (const int status = PrepareDeviceCommand(definition, args, setup); status >= 0) return status;
   tApiCommand api;
   std::string error;
   ReadApiCommand(setup.options, api, error);

@@ -7,10 +7,10 @@ namespace scanvale::cli {
 
 namespace {
 
-const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
-  const auto it = std::find_if(specs.begin(), specs.end(),
-                               [&](const OptionSpec& s) { return name == s.name; });
-  return it == specs.end() ? nullptr : &*it;
+const OptionRule* FindRule(const std::vector<OptionRule>& rules, const std::string& name) {
+  const auto it =
+      std::find_if(rules.begin(), rules.end(), [&](const OptionRule& r) { return name == r.name; });
+  return it == rules.end() ? nullptr : &*it;
 }
 
 }  // namespace
@@ -25,13 +25,13 @@ std::vector<std::string> ParsedOptions::All(const std::string& name) const {
   return it == values_.end() ? std::vector<std::string>() : it->second;
 }
 
-std::vector<std::string> ParsedOptions::WordsOf(const std::vector<OptionSpec>& names) const {
+std::vector<std::string> ParsedOptions::WordsOf(const std::vector<OptionRule>& names) const {
   std::vector<std::string> words;
   for (const auto& [name, value] : order_) {
-    const OptionSpec* spec = FindSpec(names, name);
-    if (!spec) continue;
+    const OptionRule* rule = FindRule(names, name);
+    if (!rule) continue;
     words.push_back(name);
-    if (spec->takesValue) words.push_back(value);
+    if (rule->takesValue) words.push_back(value);
   }
   return words;
 }
@@ -41,7 +41,7 @@ void ParsedOptions::Add(const std::string& name, const std::string& value) {
   order_.emplace_back(name, value);
 }
 
-bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionRule>& rules,
                   ParsedOptions& out, std::string& error) {
   out = ParsedOptions{};
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -57,16 +57,16 @@ bool ParseOptions(const std::vector<std::string>& args, const std::vector<Option
       error = "unexpected word '" + args[i] + "'";
       return false;
     }
-    const OptionSpec* spec = FindSpec(specs, name);
-    if (!spec) {
+    const OptionRule* rule = FindRule(rules, name);
+    if (!rule) {
       error = "unknown option '" + name + "'";
       return false;
     }
-    if (!spec->takesValue && inlineValue) {
+    if (!rule->takesValue && inlineValue) {
       error = "option " + name + " takes no value";
       return false;
     }
-    if (spec->takesValue && !inlineValue) {
+    if (rule->takesValue && !inlineValue) {
       if (i + 1 >= args.size()) {
         error = "option " + name + " needs a value";
         return false;
@@ -78,11 +78,11 @@ bool ParseOptions(const std::vector<std::string>& args, const std::vector<Option
   return true;
 }
 
-std::vector<OptionSpec> CommonOptionSpecs() {
+std::vector<OptionRule> CommonOptionRules() {
   return {{"--help", false}, {"--version", false}, {"--format", true}};
 }
 
-std::vector<OptionSpec> Join(std::vector<OptionSpec> a, const std::vector<OptionSpec>& b) {
+std::vector<OptionRule> Join(std::vector<OptionRule> a, const std::vector<OptionRule>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }

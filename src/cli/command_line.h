@@ -15,7 +15,7 @@ inline constexpr int kExitAdapter = 1;     // the adapter or relay could not be 
 inline constexpr int kExitUsage = 2;       // bad arguments, or a plan that failed its checks
 inline constexpr int kExitSomeFailed = 3;  // at least one device failed
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;  // "--mac"
   bool takesValue;
 };
@@ -29,7 +29,7 @@ class ParsedOptions {
   std::vector<std::string> All(const std::string& name) const;
   // The words as given for the options in `names`, re-joined as "--name" "value" pairs, so
   // that an older parser (the search's) can read its own options.
-  std::vector<std::string> WordsOf(const std::vector<OptionSpec>& names) const;
+  std::vector<std::string> WordsOf(const std::vector<OptionRule>& names) const;
 
   void Add(const std::string& name, const std::string& value);
 
@@ -38,16 +38,16 @@ class ParsedOptions {
   std::vector<std::pair<std::string, std::string>> order_;
 };
 
-// Reads `args` against `specs`. "-h" stands for "--help". False with `error` for an unknown
+// Reads `args` against `rules`. "-h" stands for "--help". False with `error` for an unknown
 // option, a missing value, a value given to a flag, or a word that is no option.
-bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionRule>& rules,
                   ParsedOptions& out, std::string& error);
 
 // The options every command takes: --help, --version, --format.
-std::vector<OptionSpec> CommonOptionSpecs();
+std::vector<OptionRule> CommonOptionRules();
 
 // Appends the lists.
-std::vector<OptionSpec> Join(std::vector<OptionSpec> a, const std::vector<OptionSpec>& b);
+std::vector<OptionRule> Join(std::vector<OptionRule> a, const std::vector<OptionRule>& b);
 
 // "scanvale-cli NAME: error" and "Try 'scanvale-cli NAME --help'." on stderr; returns kExitUsage.
 int UsageError(const std::string& command, const std::string& error);

@@ -91,7 +91,7 @@ std::string CredentialUsage() {
          "                          or the default 8629\n";
 }
 
-std::vector<OptionSpec> CredentialOptionSpecs() {
+std::vector<OptionRule> CredentialOptionRules() {
   return {{"--user", true}, {"--password-file", true}};
 }
 

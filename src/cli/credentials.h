@@ -11,7 +11,7 @@
 
 namespace scanvale::cli {
 
-std::vector<OptionSpec> CredentialOptionSpecs();  // --user --password-file
+std::vector<OptionRule> CredentialOptionRules();  // --user --password-file
 // Their --help lines, without a heading.
 std::string CredentialUsage();
 

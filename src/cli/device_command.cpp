@@ -34,32 +34,32 @@ std::string Replace(std::string text, const std::string& mark, const std::string
   return text;
 }
 
-int ReadCommandOptions(const DeviceCommandSpec& spec, const Words& args, DeviceCommandSetup& setup,
-                       SiteOptions& site, Choice& choice) {
-  const std::vector<OptionSpec> specs =
-      Join(Join(Join(Join(CommonOptionSpecs(), SiteOptionSpecs()), ChoiceOptionSpecs()),
-                CredentialOptionSpecs()),
-           Join(spec.extraOptions, spec.confirmQuestion.empty()
-                                       ? std::vector<OptionSpec>{}
-                                       : std::vector<OptionSpec>{{"--yes", false}}));
+int ReadCommandOptions(const DeviceCommandDefinition& definition, const Words& args,
+                       DeviceCommandSetup& setup, SiteOptions& site, Choice& choice) {
+  const std::vector<OptionRule> rules =
+      Join(Join(Join(Join(CommonOptionRules(), SiteOptionRules()), ChoiceOptionRules()),
+                CredentialOptionRules()),
+           Join(definition.extraOptions, definition.confirmQuestion.empty()
+                                             ? std::vector<OptionRule>{}
+                                             : std::vector<OptionRule>{{"--yes", false}}));
   std::string error;
-  if (!ParseOptions(args, specs, setup.options, error)) return UsageError(spec.name, error);
+  if (!ParseOptions(args, rules, setup.options, error)) return UsageError(definition.name, error);
   if (setup.options.Has("--help")) {
-    std::cout << spec.usage;
+    std::cout << definition.usage;
     return kExitOk;
   }
   if (setup.options.Has("--format") &&
       !ParseOutputFormat(setup.options.Last("--format"), setup.format))
-    return UsageError(spec.name, "--format wants table, csv or json, not '" +
-                                     setup.options.Last("--format") + "'");
-  if (!ReadSiteOptions(setup.options, site, error)) return UsageError(spec.name, error);
+    return UsageError(definition.name, "--format wants table, csv or json, not '" +
+                                           setup.options.Last("--format") + "'");
+  if (!ReadSiteOptions(setup.options, site, error)) return UsageError(definition.name, error);
   choice = ReadChoice(setup.options);
-  if (!CheckChoice(choice, error)) return UsageError(spec.name, error);
-  if (choice.Empty() && !spec.everyDeviceByDefault)
-    return UsageError(spec.name, "name the devices to act on with --mac, --ip or --all");
+  if (!CheckChoice(choice, error)) return UsageError(definition.name, error);
+  if (choice.Empty() && !definition.everyDeviceByDefault)
+    return UsageError(definition.name, "name the devices to act on with --mac, --ip or --all");
   if (choice.Empty()) choice.all = true;
-  if (spec.checkOptions && !spec.checkOptions(setup.options, error))
-    return UsageError(spec.name, error);
+  if (definition.checkOptions && !definition.checkOptions(setup.options, error))
+    return UsageError(definition.name, error);
   return -1;
 }
 
@@ -91,23 +91,24 @@ std::string CommonDeviceUsage(bool everyDeviceByDefault, bool confirms) {
   return text;
 }
 
-int PrepareDeviceCommand(const DeviceCommandSpec& spec, const Words& args,
+int PrepareDeviceCommand(const DeviceCommandDefinition& definition, const Words& args,
                          DeviceCommandSetup& setup) {
   SiteOptions site;
   Choice choice;
-  if (const int status = ReadCommandOptions(spec, args, setup, site, choice); status >= 0)
+  if (const int status = ReadCommandOptions(definition, args, setup, site, choice); status >= 0)
     return status;
   std::string error;
   if (!ResolveCredentials(setup.options, setup.credentials, error))
-    return UsageError(spec.name, error);
-  if (const int status = LoadSite(spec.name, site, setup.table); status != kExitOk) return status;
+    return UsageError(definition.name, error);
+  if (const int status = LoadSite(definition.name, site, setup.table); status != kExitOk)
+    return status;
   setup.chosen = ChooseDevices(setup.table, choice);
   // A result column read from a list file is no result of this run.
   for (const int row : setup.chosen.rows) setup.table.grid.SetCell(kColFirmware, row, "");
-  if (!spec.confirmQuestion.empty() && !setup.chosen.rows.empty() &&
-      !Confirm(Replace(spec.confirmQuestion, "%d", std::to_string(setup.chosen.rows.size())),
+  if (!definition.confirmQuestion.empty() && !setup.chosen.rows.empty() &&
+      !Confirm(Replace(definition.confirmQuestion, "%d", std::to_string(setup.chosen.rows.size())),
                setup.options.Has("--yes"))) {
-    std::cerr << "scanvale-cli " << spec.name << ": nothing was sent\n";
+    std::cerr << "scanvale-cli " << definition.name << ": nothing was sent\n";
     return kExitUsage;
   }
   return -1;

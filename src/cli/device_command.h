@@ -4,9 +4,9 @@
 // print one result per device in the order of the device list and give the exit status.
 //
 //   DeviceCommandSetup setup;
-//   if (const int status = PrepareDeviceCommand(spec, args, setup); status >= 0) return status;
-//   std::vector<DeviceResult> results = ...one per setup.chosen.rows...;
-//   return FinishDeviceCommand(setup, std::move(results));
+//   if (const int status = PrepareDeviceCommand(definition, args, setup); status >= 0) return
+//   status; std::vector<DeviceResult> results = ...one per setup.chosen.rows...; return
+//   FinishDeviceCommand(setup, std::move(results));
 
 #include <functional>
 #include <string>
@@ -22,10 +22,10 @@
 
 namespace scanvale::cli {
 
-struct DeviceCommandSpec {
+struct DeviceCommandDefinition {
   std::string name;                      // "restart"
   std::string usage;                     // the --help text
-  std::vector<OptionSpec> extraOptions;  // the command's own options
+  std::vector<OptionRule> extraOptions;  // the command's own options
   bool everyDeviceByDefault = false;     // without --mac/--ip/--all: every device (version)
   std::string confirmQuestion;           // "%d" is the device count; empty: never asks
   // Checks the command's own options before anything else happens; false with `error`.
@@ -42,7 +42,7 @@ struct DeviceCommandSetup {
 
 // Returns -1 when the command goes on, else the exit status to end with (after --help, a
 // bad argument, a site that could not be searched or read, a "no" to the confirmation).
-int PrepareDeviceCommand(const DeviceCommandSpec& spec, const Words& args,
+int PrepareDeviceCommand(const DeviceCommandDefinition& definition, const Words& args,
                          DeviceCommandSetup& setup);
 
 // The usage lines every device command shares (site, choice, credentials, output, exit).

@@ -5,9 +5,9 @@
 namespace scanvale::cli {
 
 int RunResetCommand(ResetCommand command, const ResetCommandText& text, const Words& args) {
-  DeviceCommandSpec spec{text.name, text.usage, {}, false, text.question, {}};
+  DeviceCommandDefinition definition{text.name, text.usage, {}, false, text.question, {}};
   DeviceCommandSetup setup;
-  if (const int status = PrepareDeviceCommand(spec, args, setup); status >= 0) return status;
+  if (const int status = PrepareDeviceCommand(definition, args, setup); status >= 0) return status;
 
   const MessageTexts english;
   Notice(text.name, english.Text(text.warning));

@@ -6,16 +6,16 @@ namespace scanvale::cli {
 
 namespace {
 
-const std::vector<OptionSpec> kOwnSpecs = {
-    {"--mac", true},     {"--all", false},    {"--ip", true},      {"--netmask", true},
-    {"--gateway", true}, {"--dns", true},     {"--dhcp", false},   {"--plan", true},
+const std::vector<OptionRule> kOwnRules = {
+    {"--mac", true},     {"--all", false},     {"--ip", true},    {"--netmask", true},
+    {"--gateway", true}, {"--dns", true},      {"--dhcp", false}, {"--plan", true},
     {"--assign", true},  {"--dry-run", false}, {"--yes", false}};
 
 const char* const kNewValueOptions[] = {"--ip", "--netmask", "--gateway", "--dns"};
 
-std::vector<OptionSpec> AllSpecs() {
-  return Join(Join(Join(CommonOptionSpecs(), SiteOptionSpecs()), CredentialOptionSpecs()),
-              kOwnSpecs);
+std::vector<OptionRule> AllRules() {
+  return Join(Join(Join(CommonOptionRules(), SiteOptionRules()), CredentialOptionRules()),
+              kOwnRules);
 }
 
 bool GivenOnce(const ParsedOptions& options, std::string& error) {
@@ -100,7 +100,7 @@ bool ReadOneDeviceForm(SetNetworkArgs& out, std::string& error) {
 
 bool ParseSetNetworkArgs(const Words& args, SetNetworkArgs& out, std::string& error) {
   out = SetNetworkArgs{};
-  if (!ParseOptions(args, AllSpecs(), out.options, error)) return false;
+  if (!ParseOptions(args, AllRules(), out.options, error)) return false;
   const ParsedOptions& o = out.options;
   out.help = o.Has("--help");
   if (out.help) return true;

@@ -23,9 +23,9 @@ namespace scanvale::cli {
 
 namespace {
 
-const std::vector<OptionSpec> kSearchSpecs = {{"--adapter", true}, {"--delay", true},
-                                              {"--relay", true},   {"--protocol", true},
-                                              {"--filter", true},  {"--sort", true}};
+const std::vector<OptionRule> kSearchOptionRules = {{"--adapter", true}, {"--delay", true},
+                                                    {"--relay", true},   {"--protocol", true},
+                                                    {"--filter", true},  {"--sort", true}};
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -121,15 +121,17 @@ std::string SiteUsage() {
          "                          printed instead of searching (- for standard input)\n";
 }
 
-std::vector<OptionSpec> SiteOptionSpecs() { return Join(kSearchSpecs, {{"--devices", true}}); }
+std::vector<OptionRule> SiteOptionRules() {
+  return Join(kSearchOptionRules, {{"--devices", true}});
+}
 
-std::vector<OptionSpec> ChoiceOptionSpecs() {
+std::vector<OptionRule> ChoiceOptionRules() {
   return {{"--mac", true}, {"--ip", true}, {"--all", false}};
 }
 
 bool ReadSiteOptions(const ParsedOptions& options, SiteOptions& site, std::string& error) {
   site = SiteOptions{};
-  if (!ParseSearchOptions(options.WordsOf(kSearchSpecs), site.search, error)) return false;
+  if (!ParseSearchOptions(options.WordsOf(kSearchOptionRules), site.search, error)) return false;
   site.sortGiven = options.Has("--sort");
   site.devicesFile = options.Last("--devices");
   if (options.Has("--devices") && site.devicesFile.empty()) {

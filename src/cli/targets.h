@@ -13,9 +13,9 @@
 namespace scanvale::cli {
 
 // --adapter --delay --relay --protocol --filter --sort --devices
-std::vector<OptionSpec> SiteOptionSpecs();
+std::vector<OptionRule> SiteOptionRules();
 // --mac --ip --all
-std::vector<OptionSpec> ChoiceOptionSpecs();
+std::vector<OptionRule> ChoiceOptionRules();
 
 // The --help lines of the site options, under their heading.
 std::string SiteUsage();

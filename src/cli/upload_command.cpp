@@ -130,12 +130,17 @@ DeviceResult ResultOfRow(const DeviceTable& table, int row, const PlannedRun& pl
 }  // namespace
 
 int RunUploadCommand(const UploadCommandText& c, const Words& args) {
-  DeviceCommandSpec spec{c.name, Usage(c), {{"--file", true}, {"--yes", false}}, false, {},
-                         [mode = c.mode](const ParsedOptions& options, std::string& error) {
-                           return CheckFile(mode, options, error);
-                         }};
+  DeviceCommandDefinition definition{
+      c.name,
+      Usage(c),
+      {{"--file", true}, {"--yes", false}},
+      false,
+      {},
+      [mode = c.mode](const ParsedOptions& options, std::string& error) {
+        return CheckFile(mode, options, error);
+      }};
   DeviceCommandSetup setup;
-  if (const int status = PrepareDeviceCommand(spec, args, setup); status >= 0) return status;
+  if (const int status = PrepareDeviceCommand(definition, args, setup); status >= 0) return status;
 
   const PlannedRun plan = PlanRun(setup.table, setup.chosen.rows);
   UploadReport report;

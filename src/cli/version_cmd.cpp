@@ -33,9 +33,9 @@ bool IsVersion(const std::string& result) {
 }  // namespace
 
 int VersionCommand(const Words& args) {
-  DeviceCommandSpec spec{"version", Usage(), {}, true, "", {}};
+  DeviceCommandDefinition definition{"version", Usage(), {}, true, "", {}};
   DeviceCommandSetup setup;
-  if (const int status = PrepareDeviceCommand(spec, args, setup); status >= 0) return status;
+  if (const int status = PrepareDeviceCommand(definition, args, setup); status >= 0) return status;
 
   std::vector<tGridTarget> targets;
   for (const tGridTarget& t : FWVerTargets(setup.table.grid))

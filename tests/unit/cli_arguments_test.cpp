@@ -15,12 +15,12 @@
 namespace scanvale::cli {
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {{"--mac", true}, {"--all", false}, {"--help", false}};
+const std::vector<OptionRule> kRules = {{"--mac", true}, {"--all", false}, {"--help", false}};
 
 TEST(CliOptions, ReadsValuesFlagsAndRepeats) {
   ParsedOptions o;
   std::string error;
-  ASSERT_TRUE(ParseOptions({"--mac", "A", "--mac=B", "--all", "-h"}, kSpecs, o, error)) << error;
+  ASSERT_TRUE(ParseOptions({"--mac", "A", "--mac=B", "--all", "-h"}, kRules, o, error)) << error;
   EXPECT_EQ(o.All("--mac"), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(o.Last("--mac"), "B");
   EXPECT_TRUE(o.Has("--all"));
@@ -41,7 +41,7 @@ TEST(CliOptions, RefusesWhatItDoesNotKnow) {
   for (const auto& c : cases) {
     ParsedOptions o;
     std::string error;
-    EXPECT_FALSE(ParseOptions(c.args, kSpecs, o, error));
+    EXPECT_FALSE(ParseOptions(c.args, kRules, o, error));
     EXPECT_EQ(error, c.error);
   }
 }
