@@ -13,6 +13,7 @@
 
 #include "settings/remembered_credentials.h"
 #include "settings/settings_file.h"
+#include "support/user_file.h"
 
 namespace scanvale::cli {
 
@@ -20,32 +21,6 @@ namespace {
 
 constexpr std::size_t kMaxCredentialFile = 64 * 1024;
 constexpr std::size_t kMaxPassword = 1024;
-
-// Reads at most `limit` bytes of a regular file (never blocking on a FIFO in its place).
-bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text,
-                   std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    error = path + ": not a regular file";
-    return false;
-  }
-  char buffer[4096];
-  while (text.size() < limit) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  if (text.size() > limit) text.resize(limit);
-  return true;
-}
 
 std::string FirstLine(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
@@ -57,8 +32,9 @@ std::string FirstLine(const std::string& text) {
 bool RememberedSignIn(tSignInFields& fields) {
   const std::string folder = SettingsFolder();
   if (folder.empty()) return false;
-  std::string text, error;
-  if (!ReadSmallFile(folder + "setting.xml", kMaxCredentialFile, text, error)) return false;
+  std::string text;
+  const FileRead read = ReadRegularFile(folder + "setting.xml", kMaxCredentialFile, text);
+  if (read != FileRead::kRead && read != FileRead::kTooLarge) return false;
   tSettingsState state;
   ReadSettingsText(text, state);
   if (!state.rememberMe || state.rememberID.empty()) return false;
@@ -103,9 +79,11 @@ bool ResolveCredentials(const ParsedOptions& options, Credentials& out, std::str
     return false;
   }
   if (options.Has("--password-file")) {
+    const std::string path = options.Last("--password-file");
     std::string text;
-    if (!ReadSmallFile(options.Last("--password-file"), kMaxCredentialFile, text, error)) {
-      error = "--password-file " + error;
+    if (const FileRead read = ReadRegularFile(path, kMaxCredentialFile, text);
+        read != FileRead::kRead && read != FileRead::kTooLarge) {
+      error = "--password-file " + FileReadError(path, read);
       return false;
     }
     out.password = FirstLine(text);

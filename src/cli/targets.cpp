@@ -18,6 +18,7 @@
 #include "cli/search_run_cli.h"
 #include "output/device_list_reader.h"
 #include "protocol/grid_sort.h"
+#include "support/user_file.h"
 
 namespace scanvale::cli {
 
@@ -34,40 +35,13 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// A whole file or standard input, refusing what is not a regular file or pipe and anything
-// past the list's size limit.
+// A whole file or standard input, within the list's size limit.
 bool ReadListText(const std::string& path, std::string& text, std::string& error) {
-  const bool standardInput = path == "-";
-  const int fd =
-      standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (!standardInput && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    close(fd);
-    error = path + ": not a regular file";
-    return false;
-  }
-  if (!standardInput) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = path + ": " + std::strerror(errno);
-      break;
-    }
-    if (text.size() + static_cast<std::size_t>(n) > kMaxDeviceListBytes) {
-      error = path + ": larger than 64 MiB";
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (!standardInput) close(fd);
-  return error.empty();
+  const FileRead read = path == "-" ? ReadAtMost(STDIN_FILENO, kMaxDeviceListBytes, text)
+                                    : ReadRegularFile(path, kMaxDeviceListBytes, text);
+  if (read == FileRead::kRead) return true;
+  error = read == FileRead::kTooLarge ? path + ": larger than 64 MiB" : FileReadError(path, read);
+  return false;
 }
 
 int LoadDeviceListFile(const std::string& command, const SiteOptions& site, DeviceTable& table) {

@@ -9,17 +9,11 @@
 #include "netconfig/exit_checks.h"
 #include "protocol/control_package.h"
 #include "protocol/diag_log.h"
+#include "protocol/grid_sort.h"
 
 namespace scanvale {
 
 namespace {
-
-bool SameMac(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 void ApplyPlanCells(const SitePlanRow& plan, PlannedRow& planned) {
   planned.line = plan.line;
@@ -114,7 +108,7 @@ PlanMatch MatchSitePlan(const DeviceTable& table, const SitePlan& plan) {
     const std::string& mac = table.grid.Cell(kColMac, gridRow);
     for (std::size_t i = 0; i < plan.rows.size(); ++i) {
       PlannedRow planned;
-      if (!SameMac(plan.rows[i].mac, mac) ||
+      if (CompareTextNoCase(plan.rows[i].mac, mac) != 0 ||
           !PlannedRowFor(table, gridRow, plan.rows[i].type, planned))
         continue;
       ApplyPlanCells(plan.rows[i], planned);

@@ -17,6 +17,7 @@
 #include "protocol/base64.h"
 #include "protocol/diag_log.h"
 #include "support/atomic_file.h"
+#include "support/user_file.h"
 
 namespace scanvale {
 namespace {
@@ -114,27 +115,14 @@ enum class ReadOutcome { kRead, kMissing, kFailed };
 // Only a regular file is read. The open does not block, so a FIFO or a device put in the
 // file's place cannot hold the start; it counts as a file that cannot be read.
 ReadOutcome ReadSmallFile(const std::string& path, std::string& contents) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kFailed;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return ReadOutcome::kFailed;
-  }
   contents.clear();
-  char buffer[4096];
-  bool failed = false;
-  while (contents.size() < kMaxFileBytes) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failed = true;
-    if (got <= 0) break;
-    contents.append(buffer, static_cast<std::size_t>(got));
+  switch (ReadRegularFile(path, kMaxFileBytes, contents)) {
+    case FileRead::kRead:
+    case FileRead::kTooLarge: return ReadOutcome::kRead;  // what lies past the limit is no entry
+    case FileRead::kMissing: return ReadOutcome::kMissing;
+    case FileRead::kFailed: break;
   }
-  ::close(fd);
-  if (contents.size() > kMaxFileBytes) contents.resize(kMaxFileBytes);
-  return failed ? ReadOutcome::kFailed : ReadOutcome::kRead;
+  return ReadOutcome::kFailed;
 }
 
 }  // namespace
